@@ -1,0 +1,3 @@
+#include "app/Entry.h"
+
+int VelunarMain(int, char**) { return 0; }

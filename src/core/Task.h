@@ -1,0 +1,36 @@
+// One node of a task list. Every screen, effect, channel and the presentation
+// itself is a task; the frame loop runs each task's pass handlers.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class CTaskManager;
+
+class CTask {
+public:
+    using Handler = int (CTask::*)();
+    static constexpr int kPassCount = 16;
+
+    CTask();
+    virtual ~CTask() = default;
+    CTask(const CTask&) = delete;
+    CTask& operator=(const CTask&) = delete;
+
+    // Runs pass handler `phase`, unless the task is killed or suspended, in
+    // which case that flag is returned and nothing runs.
+    virtual int Exec(int phase);
+
+    // Derived classes install their handlers with
+    //   SetHandler(0, static_cast<Handler>(&CMyTask::Pass0));
+    void SetHandler(int phase, Handler handler);
+    int NoOp() { return 0; }
+
+    int m_Suspended = 0;
+    int m_Killed = 0;
+    int m_AutoDelete = 0;
+    std::string m_Name = "DefaultName";
+    Handler m_Handlers[kPassCount];
+    std::uint32_t m_Priority = 0;
+    CTask* m_Next = nullptr;
+    CTask* m_Prev = nullptr;
+};

@@ -1,0 +1,46 @@
+// Files and folders.
+//
+// Everything we write for the player (saves, system data, read-text record,
+// settings, registry) goes through WriteFileAtomic: the data lands in a
+// temporary file beside the target, is flushed to disk and then renamed over
+// the target, so a crash or a full disk never leaves a half-written file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Whole file into out. False (out emptied) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
+bool ReadWholeFile(const std::string& path, std::string& out);
+// Reads size bytes at offset. False when the file is shorter or unreadable.
+bool ReadFileRange(const std::string& path, std::uint64_t offset, void* dst, std::size_t size);
+std::int64_t FileSize(const std::string& path);  // -1 when missing
+
+bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size);
+inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
+    return WriteFileAtomic(path, data.data(), data.size());
+}
+// Copies src to a temporary name in dst's folder, then renames it over dst.
+bool CopyFileAtomic(const std::string& src, const std::string& dst);
+
+// Creates the folder and its parents; an existing folder is fine.
+bool MakeDirectories(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);
+// Names (not paths) of the entries of a folder; empty when unreadable.
+std::vector<std::string> ListDirectory(const std::string& path);
+
+// Current directory, ending with '/'.
+std::string CurrentDirectory();
+// Folder of the running program, ending with '/'.
+std::string ExecutableDirectory();
+// Joins folder and name with exactly one '/'.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// Ensures a trailing '/'.
+std::string WithSlash(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Scripted input (--input FILE): one event per line, "FRAME ACTION ARGS".
+//
+//   move X Y | click X Y | down X Y | up X Y | rclick X Y | mclick X Y
+//   wheel N (N > 0: away from the player) | key NAME | keydown NAME | keyup NAME
+//   answer ok|cancel (for the next message box) | close | menu ID
+//
+// NAME: RETURN, ESCAPE, SPACE, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, CONTROL,
+// F1-F12, A-Z, 0-9. Frames count from 0 (the first frame-loop iteration);
+// events of one frame enter the message queue in file order. '#' starts a
+// comment line.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+class ScriptedInput {
+public:
+    // Parses a script. False with a message (line number and text) on error.
+    bool Parse(const std::string& text, std::string& error);
+    bool Load(const std::string& path, std::string& error);
+
+    // Messages of that frame, in order, with hwnd left null.
+    std::vector<MSG> TakeMessages(std::uint32_t frame);
+    // Next message-box answer (IDOK or IDCANCEL) whose frame has come, or 0.
+    int TakeAnswer(std::uint32_t frame);
+    bool Empty() const { return m_Events.empty(); }
+
+    // Key name -> virtual key, 0 when unknown.
+    static WPARAM KeyCode(const std::string& name);
+
+private:
+    struct Event {
+        std::uint32_t frame;
+        MSG msg;
+        int answer;  // non-zero: a message-box answer instead of a message
+    };
+    std::deque<Event> m_Events;
+    std::deque<int> m_Answers;
+};
+
+}  // namespace platform

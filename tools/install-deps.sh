@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the build and run-time dependencies (Debian 12). Uses sudo only
+# when not root.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends \
+  build-essential cmake ninja-build pkg-config git ca-certificates \
+  libsdl2-dev libimgui-dev libfreetype-dev libfontconfig-dev \
+  fonts-ipafont-gothic fonts-ipafont-mincho \
+  libvorbis-dev libogg-dev libmp3lame-dev libmpg123-dev libsndfile1-dev \
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev \
+  libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
