@@ -1,0 +1,265 @@
+#include "app/GameApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/ErrorLog.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
+
+CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
+
+CGameApp::CGameApp() = default;
+
+CGameApp::~CGameApp() = default;
+
+bool CGameApp::CheckSingleInstance() { return ::CheckSingleInstance(m_Mutex); }
+
+bool CGameApp::ReadInstallPaths() {
+    if (!m_Options.gameDir.empty()) {
+        if (!platform::IsDirectory(m_Options.gameDir)) {
+            platform::ShowMessageBox(kNotInstalledText, kGameTitle, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        m_Paths = PathsForGameDir(m_Options.gameDir);
+        return true;
+    }
+    return ::ReadInstallPaths(m_Paths);
+}
+
+std::vector<platform::MenuItem> CGameApp::BuildMenu() {
+    using platform::MenuItem;
+    MenuItem file{0, "ﾌｧｲﾙ(&F)"};
+    file.children = {MenuItem{ID_SAVE, "セーブ(&S)"}, MenuItem{ID_LOAD, "ロード(&L)"},
+                     MenuItem{ID_TITLE, "タイトル画面に戻る(&T)"}, MenuItem{},
+                     MenuItem{ID_EXIT, "終了(&X)"}};
+    MenuItem system{ID_SYSTEM, "システム(&S)"};
+    MenuItem help{0, "ﾍﾙﾌﾟ(&H)"};
+    help.children = {MenuItem{ID_VERSION, "ﾊﾞｰｼﾞｮﾝ情報(&V)"}};
+    return {file, system, help};
+}
+
+void CGameApp::SetMenuItemEnabled(int id, int enabled) {
+    if (auto* w = m_Window.Platform()) w->SetMenuItemEnabled(id, enabled != 0);
+}
+
+void CGameApp::SetMenuItemText(int id, const char* text) {
+    if (auto* w = m_Window.Platform()) w->SetMenuItemText(id, text);
+}
+
+int CGameApp::AskQuit() {
+    if (IsConfirmRunning()) return 0;
+    m_Confirm.Ask("ゲームを終了します、宜しいですか？");
+    // A yes would stop a playing movie here; movies stop themselves when the
+    // window goes away.
+    m_QuitRequested = 1;
+    return 1;
+}
+
+void CGameApp::ApplyFullScreen(int on) {
+    platform::IWindow* w = m_Window.Platform();
+    if (!w) return;
+    if ((on != 0) != w->IsFullScreen()) w->SetFullScreen(on != 0);
+}
+
+void CGameApp::ToggleFullScreen() {
+    platform::IWindow* w = m_Window.Platform();
+    if (m_FullScreenSetting == 1) {
+        if (w && w->IsFullScreen()) w->SetFullScreen(false);
+        m_FullScreenSetting = 0;
+    } else {
+        if (w && !w->IsFullScreen()) w->SetFullScreen(true);
+        m_FullScreenSetting = 1;
+    }
+}
+
+bool CGameApp::AnyPlayTaskActive() {
+    // Game main task, title, movies, system menu, save/load: none exists yet.
+    return false;
+}
+
+void CGameApp::Interrupt() {
+    // Ends the game main task's automatic reading modes once it exists.
+}
+
+void CGameApp::SendReturnToTitle(bool /*menuOrder*/) {
+    // Every screen that can end in the title answers this request once built.
+}
+
+int CGameApp::OnKeyUp(WPARAM key) {
+    switch (key) {
+        case VK_F1:
+            Interrupt();
+            AskQuit();
+            return 0;
+        case VK_F2:
+            Interrupt();
+            if (m_TransitionRunning != 1) SendReturnToTitle(false);
+            return 0;
+        case VK_F4:
+            Interrupt();
+            ToggleFullScreen();
+            return 1;
+        case VK_F5:
+            Interrupt();
+            return 0;
+        case VK_F6:
+            Interrupt();
+            return 0;
+        case VK_F9:
+            Interrupt();
+            if (auto* w = m_Window.Platform()) {
+                if (w->IsFullScreen()) w->SetFullScreen(false);
+                w->Minimize();
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int CGameApp::OnCommand(int id) {
+    switch (id) {
+        case ID_SAVE:
+        case ID_LOAD:
+            // Open the save or load screen through the game main task when one
+            // of the play tasks is active.
+            if (AnyPlayTaskActive()) {
+            }
+            return 0;
+        case ID_TITLE:
+            SendReturnToTitle(true);
+            return 0;
+        case ID_EXIT:
+            AskQuit();
+            return 0;
+        case ID_SYSTEM:
+            return 0;
+        case ID_VERSION:
+            platform::ShowMessageBox("『ヴェルナール』\nvelunar " VELUNAR_VERSION_TEXT, kGameTitle,
+                                     MB_OK | MB_ICONINFORMATION);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int CGameApp::EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DESTROY:
+            if (auto* w = m_Window.Platform()) w->PostQuitMessage(0);
+            return 0;
+        case WM_ACTIVATEAPP:
+            if (wParam == 0) {
+                if (auto* w = m_Window.Platform(); w && w->IsFullScreen()) w->SetFullScreen(false);
+            }
+            return 0;
+        case WM_KEYUP:
+            return OnKeyUp(wParam);
+        case WM_SYSKEYUP:
+            if (wParam == VK_RETURN) {
+                ToggleFullScreen();
+                return 1;
+            }
+            return 0;
+        case WM_COMMAND:
+            return OnCommand(static_cast<int>(LOWORD(wParam)));
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                AskQuit();
+                return 1;
+            }
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE) return 1;
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CGameApp::InjectScriptedInput() {
+    platform::IWindow* w = m_Window.Platform();
+    if (!w) return;
+    for (const MSG& m : m_Input.TakeMessages(m_Frame)) {
+        // Scripted pointer moves also move the real pointer in a window.
+        if (m.message == WM_MOUSEMOVE && !w->IsHeadless()) {
+            w->SetCursorPos(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam));
+            continue;
+        }
+        w->PostMessage(m.message, m.wParam, m.lParam);
+    }
+}
+
+void CGameApp::TakeSnapshots() {
+    for (const auto& [frame, path] : m_Options.snapshots) {
+        if (frame != m_Frame) continue;
+        platform::IWindow* w = m_Window.Platform();
+        if (!w || !w->SaveSnapshot(path)) {
+            ErrorLog().Printf("CGameApp::TakeSnapshots %s を書けません", path.c_str());
+            std::fprintf(stderr, "velunar: cannot write snapshot %s\n", path.c_str());
+        } else {
+            platform::Trace("SNAPSHOT %s", path.c_str());
+        }
+    }
+}
+
+bool CGameApp::StartUp() {
+    std::srand(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(std::time(nullptr)));
+    platform::IWindow* w = m_Window.Platform();
+    w->SetMenu(BuildMenu());
+    m_Tasks.RemoveKilled();
+    ApplyFullScreen(m_Options.fullScreen ? 1 : m_FullScreenSetting);
+    if (m_Options.fullScreen) m_FullScreenSetting = 1;
+    return true;
+}
+
+void CGameApp::Shutdown() {
+    if (auto* w = m_Window.Platform(); w && w->IsFullScreen()) w->SetFullScreen(false);
+    m_Mutex.Release();
+}
+
+bool CGameApp::RunOneFrame() {
+    InjectScriptedInput();
+    if (!PumpOneMessage()) return false;
+    m_Tasks.RunFrame();
+    TakeSnapshots();
+    platform::SleepMs(1);
+    if (m_QuitRequested == 1 && !IsConfirmRunning()) {
+        if (m_Confirm.Result() == CConfirm::kYes) {
+            m_QuitRequested = 0;
+            m_Window.Destroy();
+        } else {
+            m_QuitRequested = 0;
+        }
+    }
+    if (m_Options.hasQuitAfter && m_Frame >= m_Options.quitAfter && m_Window.Exists()) {
+        // The normal end of the program, without the question.
+        m_Window.Destroy();
+    }
+    ++m_Frame;
+    platform::AdvanceFrame();
+    return true;
+}
+
+int CGameApp::Run() {
+    if (!m_Options.inputFile.empty()) {
+        std::string error;
+        if (!m_Input.Load(m_Options.inputFile, error)) {
+            std::fprintf(stderr, "velunar: %s\n", error.c_str());
+            return 0;
+        }
+        platform::SetScriptedInput(&m_Input);
+    }
+    if (!StartUp()) return 0;
+    InjectScriptedInput();
+    if (PumpOneMessage()) {
+        while (RunOneFrame()) {
+        }
+    }
+    m_LoopEnded = true;
+    Shutdown();
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "app/NVXApp.h"
+
+#include "core/ErrorLog.h"
+#include "core/Mouse.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
+
+namespace {
+CNVXApp* g_App = nullptr;
+std::string g_CurrentDirectory;
+}  // namespace
+
+CNVXApp* AppPointer() { return g_App; }
+void SetAppPointer(CNVXApp* app) { g_App = app; }
+
+CNVXApp::CNVXApp() { m_ListenerName = "CNVXApp"; }
+
+CNVXApp::~CNVXApp() = default;
+
+int CNVXApp::EventProc(HWND, UINT message, WPARAM, LPARAM) {
+    if (message == WM_DESTROY && m_Window.Platform()) m_Window.Platform()->PostQuitMessage(0);
+    return 0;
+}
+
+bool CNVXApp::PumpOneMessage() {
+    platform::IWindow* w = m_Window.Platform();
+    if (!w) return false;
+    MSG msg;
+    if (!w->PeekMessage(&msg)) return true;
+    if (!w->GetMessage(&msg)) {
+        m_ExitCode = static_cast<int>(msg.wParam);
+        return false;
+    }
+    TraceInput(msg);
+    m_Window.WndProc(m_Window.Handle(), msg.message, msg.wParam, msg.lParam);
+    return true;
+}
+
+void CNVXApp::TraceInput(const MSG& msg) {
+    if (!platform::TraceEnabled()) return;
+    const char* name = nullptr;
+    switch (msg.message) {
+        case WM_KEYDOWN: name = "WM_KEYDOWN"; break;
+        case WM_KEYUP: name = "WM_KEYUP"; break;
+        case WM_SYSKEYUP: name = "WM_SYSKEYUP"; break;
+        case WM_MOUSEMOVE: name = "WM_MOUSEMOVE"; break;
+        case WM_LBUTTONDOWN: name = "WM_LBUTTONDOWN"; break;
+        case WM_LBUTTONUP: name = "WM_LBUTTONUP"; break;
+        case WM_RBUTTONDOWN: name = "WM_RBUTTONDOWN"; break;
+        case WM_RBUTTONUP: name = "WM_RBUTTONUP"; break;
+        case WM_MBUTTONDOWN: name = "WM_MBUTTONDOWN"; break;
+        case WM_MOUSEWHEEL: name = "WM_MOUSEWHEEL"; break;
+        case WM_COMMAND: name = "WM_COMMAND"; break;
+        case WM_SYSCOMMAND: name = "WM_SYSCOMMAND"; break;
+        default: return;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP ||
+        msg.message == WM_COMMAND || msg.message == WM_SYSCOMMAND) {
+        platform::Trace("INPUT %s %u", name, static_cast<unsigned>(msg.wParam));
+    } else if (msg.message == WM_MOUSEWHEEL) {
+        platform::Trace("INPUT %s %d", name, GET_WHEEL_DELTA_WPARAM(msg.wParam) / WHEEL_DELTA);
+    } else {
+        platform::Trace("INPUT %s %d %d", name, GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
+    }
+}
+
+int CNVXApp::Run() {
+    while (PumpOneMessage()) {
+    }
+    return 0;
+}
+
+int CNVXApp::Create(int width, int height, unsigned caps, int useDib) {
+    g_CurrentDirectory = platform::CurrentDirectory();
+    m_ClientWidth = width;
+    m_ClientHeight = height;
+    ErrorLog().WriteLine("CreateWindow");
+    platform::WindowOptions options;
+    options.titleUtf8 = "『ヴェルナール』";
+    options.width = width;
+    options.height = height;
+    options.scale = m_Options.scale;
+    options.startFullScreen = false;
+    if (!m_Window.Create(options, m_Options.headless)) {
+        platform::ShowMessageBox("Create Window error.", "err", MB_OK);
+        return 0;
+    }
+    ErrorLog().WriteLine("CreateWindow done");
+    SetAppPointer(this);
+    m_Window.Listeners().Add(this, 1);
+    if (!InitPresentation(caps, useDib)) return 0;
+    InitSoundDevice();
+    m_Window.Listeners().Add(&Mouse(), 1);
+    m_Window.Platform()->Show();
+    Run();
+    m_Window.Destroy();
+    return 0;
+}
+
+int CNVXApp::InitPresentation(unsigned, int) {
+    ErrorLog().WriteLine("CDraw Initializing");
+    ErrorLog().WriteLine("CDraw Initalized");
+    return 1;
+}
+
+void CNVXApp::InitSoundDevice() {}
