@@ -56,22 +56,31 @@ std::string CopyFailedText(const std::string& failed, const std::vector<std::str
                            const std::vector<std::string>& notReplaced) {
     return std::string("不具合修正作業を完了できませんでした。\n") + failed +
            "のコピーに失敗したため、" + failed + "は置き換えられていません。\n" + "\n" +
-           "置き換えたファイル：" + JoinNames(replaced) + "\n" +
-           "置き換えていないファイル：" + JoinNames(notReplaced) + "\n" + "\n" +
+           "置き換えたファイル：" + JoinNames(replaced) + "\n" + "置き換えていないファイル：" +
+           JoinNames(notReplaced) + "\n" + "\n" +
            "インストール先に書き込めることを確かめて、再度当プログラムを実行して下さい。";
 }
 
 const char* OutcomeName(FixOutcome outcome) {
     switch (outcome) {
-        case FixOutcome::GameRunning: return "GameRunning";
-        case FixOutcome::MenuRunning: return "MenuRunning";
-        case FixOutcome::AlreadyRunning: return "AlreadyRunning";
-        case FixOutcome::Cancelled: return "Cancelled";
-        case FixOutcome::NotInstalled: return "NotInstalled";
-        case FixOutcome::NoInstallPath: return "NoInstallPath";
-        case FixOutcome::FileMissing: return "FileMissing";
-        case FixOutcome::CopyFailed: return "CopyFailed";
-        case FixOutcome::Completed: return "Completed";
+        case FixOutcome::GameRunning:
+            return "GameRunning";
+        case FixOutcome::MenuRunning:
+            return "MenuRunning";
+        case FixOutcome::AlreadyRunning:
+            return "AlreadyRunning";
+        case FixOutcome::Cancelled:
+            return "Cancelled";
+        case FixOutcome::NotInstalled:
+            return "NotInstalled";
+        case FixOutcome::NoInstallPath:
+            return "NoInstallPath";
+        case FixOutcome::FileMissing:
+            return "FileMissing";
+        case FixOutcome::CopyFailed:
+            return "CopyFailed";
+        case FixOutcome::Completed:
+            return "Completed";
     }
     return "?";
 }
@@ -141,8 +150,7 @@ FixOutcome CFixTool::CopyFiles(std::string& message, UINT& icon) {
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string& name = list[i];
         std::string src = platform::JoinPath(m_SourceDir, ResolveNameInFolder(m_SourceDir, name));
-        std::string dst =
-            platform::JoinPath(m_InstallDir, ResolveNameInFolder(m_InstallDir, name));
+        std::string dst = platform::JoinPath(m_InstallDir, ResolveNameInFolder(m_InstallDir, name));
         if (!platform::CopyFileAtomic(src, dst)) {
             std::vector<std::string> notReplaced(list.begin() + static_cast<long>(i), list.end());
             message = CopyFailedText(name, m_Replaced, notReplaced);

@@ -24,9 +24,9 @@
 namespace fixtool {
 
 extern const char* const kCaption;
-extern const char* const kGameMutex;      // "VELUNAR_app"
-extern const char* const kMenuMutex;      // "VELUNAR_menu"
-extern const char* const kFixMutex;       // "VELUNAR_fix"
+extern const char* const kGameMutex;         // "VELUNAR_app"
+extern const char* const kMenuMutex;         // "VELUNAR_menu"
+extern const char* const kFixMutex;          // "VELUNAR_fix"
 extern const char* const kInstallPathValue;  // "INSTALL_PATH"
 
 // The files the tool carries, in the order they are checked and copied.
@@ -74,7 +74,7 @@ struct FixToolOptions {
 };
 
 class CFixTool {
-public:
+  public:
     explicit CFixTool(FixToolOptions options);
 
     FixOutcome Run();
@@ -85,7 +85,7 @@ public:
     const std::string& InstallDir() const { return m_InstallDir; }
     const std::vector<std::string>& Replaced() const { return m_Replaced; }
 
-private:
+  private:
     int Box(const std::string& text, UINT flags);
     FixOutcome FindInstallDir(std::string& message);
     FixOutcome CopyFiles(std::string& message, UINT& icon);

@@ -50,11 +50,12 @@ std::vector<std::string> Names(const fs::path& dir) {
 // Temporary source folder, game folder, registry file and lock folder; the
 // environment points the platform's registry and mutexes at them.
 class FixToolTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("fixtool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            fs::temp_directory_path() /
+            ("fixtool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         src = root / "fix";
         game = root / "game";
@@ -101,7 +102,7 @@ public:
         fixtool::FixToolOptions options;
         options.sourceDir = src.string();
         options.messageBox = [&, answer, duringConfirm](const std::string& text,
-                                                         const std::string& caption, UINT flags) {
+                                                        const std::string& caption, UINT flags) {
             boxes.push_back({text, caption, flags});
             if ((flags & 0xF) != MB_OKCANCEL) return IDOK;
             fixMutexHeldDuringConfirm = platform::NamedMutexExists(fixtool::kFixMutex);
@@ -141,10 +142,10 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> gameFiles;
 };
 
-const std::vector<std::pair<std::string, std::string>> kUntouched = {
-    {"Script.arc", "old script"}, {"VELUNAR.exe", "old exe"}};
-const std::vector<std::pair<std::string, std::string>> kReplaced = {
-    {"Script.arc", "new script"}, {"VELUNAR.exe", "new exe"}};
+const std::vector<std::pair<std::string, std::string>> kUntouched = {{"Script.arc", "old script"},
+                                                                     {"VELUNAR.exe", "old exe"}};
+const std::vector<std::pair<std::string, std::string>> kReplaced = {{"Script.arc", "new script"},
+                                                                    {"VELUNAR.exe", "new exe"}};
 
 TEST_F(FixToolTest, DecisionTable) {
     using T = FixToolTest;
@@ -156,64 +157,134 @@ TEST_F(FixToolTest, DecisionTable) {
              t.Hold(fixtool::kGameMutex);
              t.Hold(fixtool::kMenuMutex);
          },
-         IDOK, FixOutcome::GameRunning, false, {{fixtool::kMsgGameRunning, kError}}, kUntouched},
-        {"launcher running", [](T& t) { t.Hold(fixtool::kMenuMutex); }, IDOK,
-         FixOutcome::MenuRunning, false, {{fixtool::kMsgMenuRunning, kError}}, kUntouched},
-        {"another copy running: silent", [](T& t) { t.Hold(fixtool::kFixMutex); }, IDOK,
-         FixOutcome::AlreadyRunning, false, {}, kUntouched},
-        {"cancelled: no further box, no change", [](T&) {}, IDCANCEL, FixOutcome::Cancelled, true,
-         {}, kUntouched},
-        {"not installed (no registry key)", [](T& t) { fs::remove(t.reg); }, IDOK,
-         FixOutcome::NotInstalled, true, {{fixtool::kMsgNotInstalled, kError}}, kUntouched},
+         IDOK,
+         FixOutcome::GameRunning,
+         false,
+         {{fixtool::kMsgGameRunning, kError}},
+         kUntouched},
+        {"launcher running",
+         [](T& t) { t.Hold(fixtool::kMenuMutex); },
+         IDOK,
+         FixOutcome::MenuRunning,
+         false,
+         {{fixtool::kMsgMenuRunning, kError}},
+         kUntouched},
+        {"another copy running: silent",
+         [](T& t) { t.Hold(fixtool::kFixMutex); },
+         IDOK,
+         FixOutcome::AlreadyRunning,
+         false,
+         {},
+         kUntouched},
+        {"cancelled: no further box, no change",
+         [](T&) {},
+         IDCANCEL,
+         FixOutcome::Cancelled,
+         true,
+         {},
+         kUntouched},
+        {"not installed (no registry key)",
+         [](T& t) { fs::remove(t.reg); },
+         IDOK,
+         FixOutcome::NotInstalled,
+         true,
+         {{fixtool::kMsgNotInstalled, kError}},
+         kUntouched},
         {"install path value missing",
-         [](T& t) { WriteText(t.reg, "SCRIPT_ARC=/x/Script.arc\n"); }, IDOK,
-         FixOutcome::NoInstallPath, true, {{fixtool::kMsgNoInstallPath, kError}}, kUntouched},
-        {"install path value empty", [](T& t) { WriteText(t.reg, "INSTALL_PATH=\n"); }, IDOK,
-         FixOutcome::NoInstallPath, true, {{fixtool::kMsgNoInstallPath, kError}}, kUntouched},
+         [](T& t) { WriteText(t.reg, "SCRIPT_ARC=/x/Script.arc\n"); },
+         IDOK,
+         FixOutcome::NoInstallPath,
+         true,
+         {{fixtool::kMsgNoInstallPath, kError}},
+         kUntouched},
+        {"install path value empty",
+         [](T& t) { WriteText(t.reg, "INSTALL_PATH=\n"); },
+         IDOK,
+         FixOutcome::NoInstallPath,
+         true,
+         {{fixtool::kMsgNoInstallPath, kError}},
+         kUntouched},
         {"script.arc missing: nothing copied, not even the exe",
-         [](T& t) { fs::remove(t.src / "script.arc"); }, IDOK, FixOutcome::FileMissing, true,
-         {{"script.arcが見つかりません。", kError}}, kUntouched},
+         [](T& t) { fs::remove(t.src / "script.arc"); },
+         IDOK,
+         FixOutcome::FileMissing,
+         true,
+         {{"script.arcが見つかりません。", kError}},
+         kUntouched},
         {"both missing: the first in list order is named",
          [](T& t) {
              fs::remove(t.src / "script.arc");
              fs::remove(t.src / "VELUNAR.exe");
          },
-         IDOK, FixOutcome::FileMissing, true, {{"VELUNAR.exeが見つかりません。", kError}},
+         IDOK,
+         FixOutcome::FileMissing,
+         true,
+         {{"VELUNAR.exeが見つかりません。", kError}},
          kUntouched},
         {"a folder named like a listed file is not that file",
          [](T& t) {
              fs::remove(t.src / "script.arc");
              fs::create_directory(t.src / "script.arc");
          },
-         IDOK, FixOutcome::FileMissing, true, {{"script.arcが見つかりません。", kError}},
+         IDOK,
+         FixOutcome::FileMissing,
+         true,
+         {{"script.arcが見つかりません。", kError}},
          kUntouched},
-        {"success: both replaced, the installed Script.arc keeps its name", [](T&) {}, IDOK,
-         FixOutcome::Completed, true, {{completed, kInfo}}, kReplaced},
+        {"success: both replaced, the installed Script.arc keeps its name",
+         [](T&) {},
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
+         kReplaced},
         {"success with an install path lacking the final separator",
-         [](T& t) { WriteText(t.reg, "INSTALL_PATH=" + t.game.string() + "\n"); }, IDOK,
-         FixOutcome::Completed, true, {{completed, kInfo}}, kReplaced},
+         [](T& t) { WriteText(t.reg, "INSTALL_PATH=" + t.game.string() + "\n"); },
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
+         kReplaced},
         {"success into a game folder missing script.arc: created under the list name",
-         [](T& t) { fs::remove(t.game / "Script.arc"); }, IDOK, FixOutcome::Completed, true,
-         {{completed, kInfo}}, {{"VELUNAR.exe", "new exe"}, {"script.arc", "new script"}}},
+         [](T& t) { fs::remove(t.game / "Script.arc"); },
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
+         {{"VELUNAR.exe", "new exe"}, {"script.arc", "new script"}}},
         {"source names differ in case, one match each",
          [](T& t) {
              fs::rename(t.src / "script.arc", t.src / "SCRIPT.ARC");
              fs::rename(t.src / "VELUNAR.exe", t.src / "velunar.EXE");
          },
-         IDOK, FixOutcome::Completed, true, {{completed, kInfo}}, kReplaced},
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
+         kReplaced},
         {"two case variants in the source, none exact: not found",
          [](T& t) {
              fs::rename(t.src / "script.arc", t.src / "SCRIPT.ARC");
              WriteText(t.src / "Script.Arc", "other");
          },
-         IDOK, FixOutcome::FileMissing, true, {{"script.arcが見つかりません。", kError}},
+         IDOK,
+         FixOutcome::FileMissing,
+         true,
+         {{"script.arcが見つかりません。", kError}},
          kUntouched},
         {"two case variants in the source, one exact: the exact one is copied",
-         [](T& t) { WriteText(t.src / "SCRIPT.ARC", "wrong"); }, IDOK, FixOutcome::Completed,
-         true, {{completed, kInfo}}, kReplaced},
+         [](T& t) { WriteText(t.src / "SCRIPT.ARC", "wrong"); },
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
+         kReplaced},
         {"two case variants in the game folder: neither is guessed at",
-         [](T& t) { WriteText(t.game / "SCRIPT.ARC", "old upper"); }, IDOK,
-         FixOutcome::Completed, true, {{completed, kInfo}},
+         [](T& t) { WriteText(t.game / "SCRIPT.ARC", "old upper"); },
+         IDOK,
+         FixOutcome::Completed,
+         true,
+         {{completed, kInfo}},
          {{"SCRIPT.ARC", "old upper"},
           {"Script.arc", "old script"},
           {"VELUNAR.exe", "new exe"},
@@ -225,11 +296,16 @@ TEST_F(FixToolTest, DecisionTable) {
              fs::remove(t.game / "Script.arc");
              fs::create_directory(t.game / "Script.arc");
          },
-         IDOK, FixOutcome::CopyFailed, true,
+         IDOK,
+         FixOutcome::CopyFailed,
+         true,
          {{fixtool::CopyFailedText("script.arc", {"VELUNAR.exe"}, {"script.arc"}), kError}},
          {{"Script.arc", ""}, {"VELUNAR.exe", "new exe"}}},
         {"install folder gone: nothing replaced, both named",
-         [](T& t) { fs::remove_all(t.game); }, IDOK, FixOutcome::CopyFailed, true,
+         [](T& t) { fs::remove_all(t.game); },
+         IDOK,
+         FixOutcome::CopyFailed,
+         true,
          {{fixtool::CopyFailedText("VELUNAR.exe", {}, {"VELUNAR.exe", "script.arc"}), kError}},
          {}},
     };
