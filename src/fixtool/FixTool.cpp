@@ -180,9 +180,12 @@ FixOutcome CFixTool::Run() {
     }
     if (platform::NamedMutexExists(kFixMutex)) return FixOutcome::AlreadyRunning;
     // Held until this function returns, whichever way it returns. Losing the
-    // race to a copy started at the same moment counts as that copy running.
+    // race to a copy started at the same moment counts as that copy running;
+    // a lock that cannot be made at all (no writable lock folder) only costs
+    // the guard against a second copy, so the run goes on without it.
     platform::NamedMutex fixMutex;
-    if (!fixMutex.Create(kFixMutex)) return FixOutcome::AlreadyRunning;
+    if (!fixMutex.Create(kFixMutex) && platform::NamedMutexExists(kFixMutex))
+        return FixOutcome::AlreadyRunning;
 
     if (m_Options.confirmDelayMs) platform::SleepMs(m_Options.confirmDelayMs);
     if (Box(ConfirmationText(), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)

@@ -372,6 +372,17 @@ TEST_F(FixToolTest, SecondCopyLeavesSilentlyWhileTheFirstWaitsForConfirmation) {
     EXPECT_EQ(RunTool(IDCANCEL), FixOutcome::Cancelled);
 }
 
+TEST_F(FixToolTest, RunsWithoutItsGuardWhenNoLockCanBeMade) {
+    // The lock folder is gone: no mutex can exist or be made, which must not
+    // pass for another copy running.
+    fs::remove_all(locks);
+    EXPECT_EQ(RunTool(IDOK), FixOutcome::Completed);
+    EXPECT_FALSE(fixMutexHeldDuringConfirm);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, fixtool::CompletedText());
+    EXPECT_EQ(ReadText(game / "Script.arc"), "new script");
+}
+
 TEST(FixToolNames, ResolveMatchesCaseOnlyWhenUnique) {
     fs::path dir = fs::temp_directory_path() / "fixtool_resolve_test";
     fs::remove_all(dir);
