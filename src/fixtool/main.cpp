@@ -1,0 +1,3 @@
+#include "fixtool/FixToolMain.h"
+
+int main(int argc, char** argv) { return fixtool::FixToolMain(argc, argv); }
