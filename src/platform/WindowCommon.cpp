@@ -61,12 +61,24 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT fla
             data.numbuttons = twoButtons ? 2 : 1;
             data.buttons = buttons;
             int pressed = IDOK;
-            if (SDL_ShowMessageBox(&data, &pressed) != 0) pressed = IDOK;  // no display: as OK
+            if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+                // Nobody could see the question: never take that as a yes.
+                pressed = twoButtons ? IDCANCEL : IDOK;
+            }
             answer = pressed;
         }
         if (yesNo) answer = (answer == IDOK) ? IDYES : IDNO;
     }
-    Trace("MSGBOX %s | %s -> %s", caption.c_str(), text.c_str(), AnswerName(answer));
+    // One trace line per box: line breaks of the text are written as "\n".
+    std::string oneLine;
+    for (char c : text) {
+        if (c == '\n') {
+            oneLine += "\\n";
+        } else if (c != '\r') {
+            oneLine += c;
+        }
+    }
+    Trace("MSGBOX %s | %s -> %s", caption.c_str(), oneLine.c_str(), AnswerName(answer));
     return answer;
 }
 

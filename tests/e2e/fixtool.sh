@@ -46,10 +46,11 @@ expect_game_names() {  # exact listing of the game folder
     got=$(cd "$WORK/game" && ls -A | tr '\n' ' ')
     [ "$got" = "$1" ] || fail "game folder holds '$got', expected '$1'"
 }
-expect_trace() {  # TRACE EXPECTED-TEXT
-    local got
+expect_trace() {  # TRACE EXPECTED-TEXT (a box's text may span lines; the trace writes them as \n)
+    local got want
     got=$(cat "$1")
-    [ "$got" = "$2" ] || { fail "trace differs"; echo "--- got:"; echo "$got"; echo "--- expected:"; echo "$2"; }
+    want=$(printf '%s\n' "$2" | awk 'NR > 1 && !/^F[0-9]+ / { printf "\\n%s", $0; next } NR > 1 { print "" } { printf "%s", $0 } END { print "" }')
+    [ "$got" = "$want" ] || { fail "trace differs"; echo "--- got:"; echo "$got"; echo "--- expected:"; echo "$want"; }
 }
 expect_rc0() { [ "$RC" -eq 0 ] || fail "exit code $RC"; }
 
