@@ -23,7 +23,7 @@ LAUNCHER=$!
 sleep 0.3
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t3.txt"
 expect_line "$SCRATCH/t3.txt" '^F0 MSGBOX 『ヴェルナール』 \| 起動メニューが起動されています、起動メニューを終了して再度起動して下さい。 -> OK$' "launcher message"
-pkill -P $LAUNCHER; kill $LAUNCHER; wait $LAUNCHER 2>/dev/null
+kill $LAUNCHER; wait $LAUNCHER 2>/dev/null
 
 # A second instance ends silently while the first runs.
 "$VELUNAR" --headless --game "$GAME" --quit-after 3000 --trace "$SCRATCH/first.txt" >/dev/null 2>&1 &
