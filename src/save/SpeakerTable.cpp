@@ -58,7 +58,9 @@ std::int32_t ReadNumber(const std::string& s) {
 void CopyName(char* dst, size_t dstSize, const std::string& name) {
     size_t n = 0;
     while (n < name.size()) {
-        size_t step = platform::IsSjisLead(static_cast<unsigned char>(name[n])) && n + 1 < name.size() ? 2 : 1;
+        size_t step =
+            platform::IsSjisLead(static_cast<unsigned char>(name[n])) && n + 1 < name.size() ? 2
+                                                                                             : 1;
         if (n + step > dstSize - 1) break;
         n += step;
     }

@@ -35,5 +35,5 @@ static_assert(sizeof(SpeakerTable) == 160 + 10400, "speaker table layout");
 static_assert(offsetof(SpeakerTable, m_Names) == 160, "speaker table layout");
 
 // The member the table is read from and the message shown when it is missing.
-extern const char* const kSpeakerCsvName;        // "name.csv"
+extern const char* const kSpeakerCsvName;         // "name.csv"
 extern const char* const kSpeakerCsvMissingText;  // "NAME.csv がありません"

@@ -35,53 +35,53 @@ struct SystemData {
     static constexpr int kSeenPictureCount = 4000;
     static constexpr int kFontFaceSize = 32;
 
-    std::int32_t m_FullScreen;          // 1 full screen, 0 window
-    std::int32_t m_TextLayout[8];       // settings-dialog layout values, carried unchanged
-    std::uint8_t m_SpeakerColorOn;      // 1: a speaker's text takes the speaker table colour
-    char m_FontFace[kFontFaceSize];     // message text face, NUL-terminated Shift-JIS
+    std::int32_t m_FullScreen;       // 1 full screen, 0 window
+    std::int32_t m_TextLayout[8];    // settings-dialog layout values, carried unchanged
+    std::uint8_t m_SpeakerColorOn;   // 1: a speaker's text takes the speaker table colour
+    char m_FontFace[kFontFaceSize];  // message text face, NUL-terminated Shift-JIS
     std::uint8_t m_Pad69[3];
     std::int32_t m_AntiAlias;
     std::int32_t m_Bold;
     std::int32_t m_Shadow;
     std::int32_t m_Outline;
-    std::uint8_t m_TextColor[3];        // red, green, blue
+    std::uint8_t m_TextColor[3];  // red, green, blue
     std::uint8_t m_Pad91;
-    std::int32_t m_TextSpeed;           // delay per character in 20 ms units, 0 no wait
+    std::int32_t m_TextSpeed;  // delay per character in 20 ms units, 0 no wait
     std::int32_t m_AutoMode;
-    std::int32_t m_AutoWaitPage;        // (value + 1) x 500 ms after a page
-    std::int32_t m_AutoWaitVoice;       // in 500 ms units after the voices ended
-    std::uint8_t m_ReadTextColorOn;     // show read text in its own colour
+    std::int32_t m_AutoWaitPage;     // (value + 1) x 500 ms after a page
+    std::int32_t m_AutoWaitVoice;    // in 500 ms units after the voices ended
+    std::uint8_t m_ReadTextColorOn;  // show read text in its own colour
     std::uint8_t m_Pad109[3];
-    std::uint8_t m_ReadTextColor[3];    // red, green, blue
+    std::uint8_t m_ReadTextColor[3];  // red, green, blue
     std::uint8_t m_Pad115;
-    SpeakerTable m_Speakers;            // 40 colours, then 40 names of 260 bytes
-    std::int32_t m_HideFrame;           // hide the message-window frame
-    std::int32_t m_WindowColor[3];      // message-window colour red, green, blue
-    std::int32_t m_WindowAlpha;         // message-window opacity 0-255
-    std::int32_t m_SeVolume;            // attenuation steps 0 (loudest) to 100
+    SpeakerTable m_Speakers;        // 40 colours, then 40 names of 260 bytes
+    std::int32_t m_HideFrame;       // hide the message-window frame
+    std::int32_t m_WindowColor[3];  // message-window colour red, green, blue
+    std::int32_t m_WindowAlpha;     // message-window opacity 0-255
+    std::int32_t m_SeVolume;        // attenuation steps 0 (loudest) to 100
     std::int32_t m_BgmVolume;
-    std::int32_t m_BgmDuckStep;         // music lowering while a voice plays
-    std::int32_t m_VoiceVolume[8];      // voice channels 1 to 8
+    std::int32_t m_BgmDuckStep;     // music lowering while a voice plays
+    std::int32_t m_VoiceVolume[8];  // voice channels 1 to 8
     std::int32_t m_SeMute;
     std::int32_t m_BgmMute;
     std::int32_t m_VoiceMute;
-    std::int32_t m_Reserved10752;       // carried unchanged
+    std::int32_t m_Reserved10752;  // carried unchanged
     std::int32_t m_AllMute;
-    std::int32_t m_BgmDuck;             // lower the music while a voice plays
+    std::int32_t m_BgmDuck;  // lower the music while a voice plays
     std::int32_t m_VoiceReplayLoop;
     std::int32_t m_Reserved10768;       // carried unchanged
     std::int32_t m_NoScreenTransition;  // date display and training screen appear at once
     std::int32_t m_SkipUnread;          // skip also unread text
     std::int32_t m_Reserved10780[2];    // carried unchanged
     std::int32_t m_LastSaveSlot;
-    std::int32_t m_TitleReturn;         // set by TitleReturn
+    std::int32_t m_TitleReturn;                      // set by TitleReturn
     std::int32_t m_SeenPictures[kSeenPictureCount];  // by picture-archive entry number
     std::int32_t m_Variables[kVariableCount];        // by variable index; system ones meaningful
-    std::int32_t m_Reserved34796;       // carried unchanged (menu check mark)
-    std::int32_t m_SystemIcons;         // message-window system icons enabled
-    std::int32_t m_Reserved34804;       // carried unchanged
-    std::int32_t m_KeepSkipAfterChoice; // keep skip and auto mode after a choice
-    std::int32_t m_ScreenEffects;       // 0 none, 1 normal, 2 fast
+    std::int32_t m_Reserved34796;                    // carried unchanged (menu check mark)
+    std::int32_t m_SystemIcons;                      // message-window system icons enabled
+    std::int32_t m_Reserved34804;                    // carried unchanged
+    std::int32_t m_KeepSkipAfterChoice;              // keep skip and auto mode after a choice
+    std::int32_t m_ScreenEffects;                    // 0 none, 1 normal, 2 fast
 
     // All fields get their defaults, then the speaker table is read from
     // "name.csv". Without keepGallery the whole record is zeroed first; with

@@ -178,8 +178,8 @@ int ReadTextTracker::Load(IResourceSource& script, const std::vector<std::string
 
     const std::string bad = path + ".bad";
     bool kept = platform::RenameFile(path, bad);
-    ErrorLog().Printf("ReadTextTracker::Load %s damaged (%s, %lld bytes), %s, rebuilt", path.c_str(),
-                      why.c_str(), static_cast<long long>(fileSize),
+    ErrorLog().Printf("ReadTextTracker::Load %s damaged (%s, %lld bytes), %s, rebuilt",
+                      path.c_str(), why.c_str(), static_cast<long long>(fileSize),
                       kept ? "kept as kidoku.dat.bad" : "could not be set aside");
     return Create(script, members);
 }
@@ -236,8 +236,9 @@ int ReadTextTracker::Create(IResourceSource& script, const std::vector<std::stri
         const std::string& name = members[static_cast<std::size_t>(i)];
         std::memcpy(data.data() + 4 + 32 * static_cast<std::size_t>(i), name.data(),
                     name.size() < kNameSize ? name.size() : kNameSize - 1);
-        PutInt32(data.data() + 4 + 32 * static_cast<std::size_t>(n) + 4 * static_cast<std::size_t>(i),
-                 running);
+        PutInt32(
+            data.data() + 4 + 32 * static_cast<std::size_t>(n) + 4 * static_cast<std::size_t>(i),
+            running);
         running += counts[static_cast<std::size_t>(i)];
     }
     m_Data = std::move(data);
@@ -257,9 +258,11 @@ int ReadTextTracker::Save() {
     const std::string folder = platform::JoinPath(m_InstallDir, "sys");
     const std::string path = FilePath();
     std::vector<std::uint8_t> out = FileBytes();
-    if (!platform::MakeDirectories(folder) || !platform::WriteFileAtomic(path, out.data(), out.size())) {
-        ErrorLog().Printf("ReadTextTracker::Save cannot write %s, the read marks of this run are lost",
-                          path.c_str());
+    if (!platform::MakeDirectories(folder) ||
+        !platform::WriteFileAtomic(path, out.data(), out.size())) {
+        ErrorLog().Printf(
+            "ReadTextTracker::Save cannot write %s, the read marks of this run are lost",
+            path.c_str());
         return 0;
     }
     return 1;
@@ -267,7 +270,8 @@ int ReadTextTracker::Save() {
 
 std::string ReadTextTracker::MemberName(int record) const {
     if (record < 0 || record >= m_Count) return {};
-    const char* p = reinterpret_cast<const char*>(m_Data.data() + 4 + 32 * static_cast<std::size_t>(record));
+    const char* p =
+        reinterpret_cast<const char*>(m_Data.data() + 4 + 32 * static_cast<std::size_t>(record));
     const void* nul = std::memchr(p, 0, kNameSize);
     return std::string(p, nul ? static_cast<const char*>(nul) - p : kNameSize);
 }

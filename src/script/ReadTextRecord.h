@@ -31,7 +31,7 @@ inline constexpr char kDefaultKidokuKey[] = "kdk4";
 
 // The statements of the loaded script, by index.
 class IStatementList {
-public:
+  public:
     virtual ~IStatementList() = default;
     virtual int StatementCount() const = 0;
     // Shift-JIS text of statement index, 0 <= index < StatementCount().
@@ -40,18 +40,18 @@ public:
 
 // Adapter over a plain list of statement texts.
 class VectorStatementList : public IStatementList {
-public:
+  public:
     explicit VectorStatementList(const std::vector<std::string>& statements)
         : m_Statements(statements) {}
     int StatementCount() const override { return static_cast<int>(m_Statements.size()); }
     std::string_view StatementText(int index) const override { return m_Statements[index]; }
 
-private:
+  private:
     const std::vector<std::string>& m_Statements;
 };
 
 class ReadTextTracker {
-public:
+  public:
     static constexpr int kNameSize = 32;
     static constexpr std::size_t kSpareBytes = 100000;
 
@@ -113,7 +113,7 @@ public:
     // characters.
     static int CountKeyWaits(const std::uint8_t* text, std::size_t size);
 
-private:
+  private:
     std::size_t FlagAreaStart() const { return 4 + 36 * static_cast<std::size_t>(m_Count); }
     // Index into m_Data of the flag, or 0 when the pair is outside the block.
     std::size_t FlagIndex(int record, int number) const;

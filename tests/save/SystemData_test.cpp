@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class MemoryArchive : public IResourceSource {
-public:
+  public:
     std::map<std::string, std::string> members;
     int GetSize(const char* name, std::uint32_t& out) override {
         auto it = members.find(name);
@@ -39,7 +39,7 @@ public:
 
 // Message boxes shown while it lives, as "caption | text".
 class BoxRecorder {
-public:
+  public:
     BoxRecorder() : m_Path(::testing::TempDir() + "systemdata_boxes.trace") {
         platform::OpenTrace(m_Path);
     }
@@ -60,14 +60,14 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string m_Path;
 };
 
 // Root ignores folder permissions, so besides making the folder read-only a
 // folder squats on the temporary name the atomic write uses.
 class UnwritableFolder {
-public:
+  public:
     UnwritableFolder(const std::string& folder, const std::string& file) : m_Folder(folder) {
         m_Squatter = folder + file + ".tmp" + fs::read_symlink("/proc/self").filename().string();
         fs::create_directories(m_Squatter);
@@ -78,7 +78,7 @@ public:
         fs::remove(m_Squatter);
     }
 
-private:
+  private:
     std::string m_Folder, m_Squatter;
 };
 
@@ -107,10 +107,10 @@ const char kNameCsv[] =
     "red,green,blue,name\n"
     "255,0,0,\x83\x41\x83\x8a\x83\x58\n"  // "アリス"
     " 16,+32,64,Bob\n"
-    "1,2,3,\x83\x5c\x95\x5c\n";           // "ソ表": trail bytes '\'
+    "1,2,3,\x83\x5c\x95\x5c\n";  // "ソ表": trail bytes '\'
 
 class SystemDataTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         m_Dir = ::testing::TempDir() + "systemdata_" +
@@ -153,13 +153,12 @@ TEST_F(SystemDataTest, DefaultsLandAtTheirOffsets) {
         size_t offset;
         std::int32_t value;
     } ints[] = {
-        {0, 0},       {4, 446},     {8, 324},     {12, 24},     {16, 18},     {20, 50},
-        {24, 300},    {28, 600},    {32, 200},    {72, 1},      {76, 0},      {80, 0},
-        {84, 0},      {92, 3},      {96, 0},      {100, 7},     {104, 7},     {10676, 0},
-        {10680, 0},   {10684, 0},   {10688, 0},   {10692, 160}, {10696, 0},   {10700, 0},
-        {10704, 0},   {10740, 0},   {10744, 0},   {10748, 0},   {10752, 0},   {10756, 0},
-        {10760, 1},   {10764, 0},   {10768, 1},   {10772, 0},   {10776, 0},   {10780, 0},
-        {10784, 0},   {10788, 0},   {10792, 0},   {34796, 1},   {34800, 1},   {34804, 1},
+        {0, 0},       {4, 446},   {8, 324},   {12, 24},   {16, 18},   {20, 50},   {24, 300},
+        {28, 600},    {32, 200},  {72, 1},    {76, 0},    {80, 0},    {84, 0},    {92, 3},
+        {96, 0},      {100, 7},   {104, 7},   {10676, 0}, {10680, 0}, {10684, 0}, {10688, 0},
+        {10692, 160}, {10696, 0}, {10700, 0}, {10704, 0}, {10740, 0}, {10744, 0}, {10748, 0},
+        {10752, 0},   {10756, 0}, {10760, 1}, {10764, 0}, {10768, 1}, {10772, 0}, {10776, 0},
+        {10780, 0},   {10784, 0}, {10788, 0}, {10792, 0}, {34796, 1}, {34800, 1}, {34804, 1},
         {34808, 1},   {34812, 1},
     };
     for (const auto& r : ints) EXPECT_EQ(Int32At(b, r.offset), r.value) << "offset " << r.offset;
@@ -271,11 +270,11 @@ TEST_F(SystemDataTest, SystemVariablesPersistAtTheirIndexesGameVariablesDoNot) {
     EXPECT_TRUE(m_Vars.restored.empty());
     EXPECT_FALSE(platform::FileExists(SysPath()));
 
-    m_Vars.values[0] = 77;    // G_Ending
-    m_Vars.values[1] = 55;    // score: a game variable
-    m_Vars.values[2] = -3;    // g_lower
-    m_Vars.values[3] = 9;     // gx_not
-    m_Vars.values[1999] = 8;  // beyond the defined names
+    m_Vars.values[0] = 77;         // G_Ending
+    m_Vars.values[1] = 55;         // score: a game variable
+    m_Vars.values[2] = -3;         // g_lower
+    m_Vars.values[3] = 9;          // gx_not
+    m_Vars.values[1999] = 8;       // beyond the defined names
     m_Data->m_Variables[1] = 123;  // a game variable's slot keeps what it held
     m_Data->m_TextSpeed = 1;
     ASSERT_EQ(m_Data->Save(m_Dir, m_Vars.values, SystemVariablesByName(m_Vars.names)), 1);
@@ -336,7 +335,8 @@ TEST_F(SystemDataTest, WrongSizeIsSetAsideAndDefaultsUsed) {
         std::string kept;
         ASSERT_TRUE(platform::ReadWholeFile(SysPath() + ".bad", kept));
         EXPECT_EQ(kept, bytes);
-        EXPECT_NE(std::string(ErrorLog().LastMessage()).find("SystemData::Load"), std::string::npos);
+        EXPECT_NE(std::string(ErrorLog().LastMessage()).find("SystemData::Load"),
+                  std::string::npos);
     }
 }
 

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Members held in memory, in archive order.
 class MemoryArchive : public IResourceSource {
-public:
+  public:
     void Add(const std::string& name, const std::string& text) {
         m_Members[name] = text;
         m_Order.push_back(name);
@@ -41,7 +41,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     std::map<std::string, std::string> m_Members;
     std::vector<std::string> m_Order;
 };
@@ -49,7 +49,7 @@ private:
 // Message boxes shown while it lives, as "caption | text" (headless answers
 // them; the trace records them).
 class BoxRecorder {
-public:
+  public:
     BoxRecorder() : m_Path(::testing::TempDir() + "readtext_boxes.trace") {
         platform::OpenTrace(m_Path);
     }
@@ -71,7 +71,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::string m_Path;
 };
 
@@ -79,7 +79,7 @@ private:
 // root ignores that, a folder squatting on the temporary name the atomic write
 // of `file` uses (target name + ".tmp" + process id).
 class UnwritableFolder {
-public:
+  public:
     UnwritableFolder(const std::string& folder, const std::string& file) : m_Folder(folder) {
         m_Squatter = folder + file + ".tmp" + fs::read_symlink("/proc/self").filename().string();
         fs::create_directories(m_Squatter);
@@ -90,12 +90,12 @@ public:
         fs::remove(m_Squatter);
     }
 
-private:
+  private:
     std::string m_Folder, m_Squatter;
 };
 
 class ReadTextTrackerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         m_Dir = ::testing::TempDir() + "readtext_" +
@@ -131,13 +131,13 @@ TEST(ReadTextKeyWaitCount, CountsExactlyKWCommandsWholeCharacters) {
         {"< KW>", 0},
         {"a<KW>b<KW>\n<KW>\n", 3},
         {"<KWX><KW>", 1},
-        {"<KW", 0},                 // no closing '>'
-        {"<a<KW>", 0},              // the name runs to the first '>': "a<KW"
-        {"\x83\x41<KW>", 1},        // "ア": trail byte 'A'
+        {"<KW", 0},                   // no closing '>'
+        {"<a<KW>", 0},                // the name runs to the first '>': "a<KW"
+        {"\x83\x41<KW>", 1},          // "ア": trail byte 'A'
         {"\x83\x5c<KW>\x95\x5c", 1},  // "ソ", "表": trail byte '\'
-        {"<\x82\x4bW>", 0},         // lead byte with trail 'K' is not the letter K
-        {"\x81<KW>", 0},            // a lead byte takes the '<' as its trail
-        {"<KW>\x82", 1},            // lead byte at the very end
+        {"<\x82\x4bW>", 0},           // lead byte with trail 'K' is not the letter K
+        {"\x81<KW>", 0},              // a lead byte takes the '<' as its trail
+        {"<KW>\x82", 1},              // lead byte at the very end
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -150,16 +150,16 @@ TEST(ReadTextKeyWaitCount, CountsExactlyKWCommandsWholeCharacters) {
 
 TEST(ReadTextKeyWaitNumber, CountsKWStatementsUpToTheNextOne) {
     const std::vector<std::string> s = {
-        "text",        // 0
-        "<KW>",        // 1
-        "<KW>",        // 2  two in a row
-        "more",        // 3
-        "<kw>",        // 4  not counted
-        "after",       // 5
-        "<KW >",       // 6  not counted
+        "text",          // 0
+        "<KW>",          // 1
+        "<KW>",          // 2  two in a row
+        "more",          // 3
+        "<kw>",          // 4  not counted
+        "after",         // 5
+        "<KW >",         // 6  not counted
         "\x82\xa0<KW>",  // 7  begins with a lead byte
-        "<KW>",        // 8
-        "#",           // 9  end of scenario
+        "<KW>",          // 8
+        "#",             // 9  end of scenario
     };
     // At a wait, k is the index of the statement after it.
     EXPECT_EQ(ReadTextTracker::KeyWaitNumber(s, 2), 2);  // first of the pair
@@ -369,7 +369,8 @@ TEST_F(ReadTextTrackerTest, DamagedFilesAreSetAsideAndRebuilt) {
         {"negative offset", withInt(4 + 32 * n + 4, -8)},
         {"offset past the area", withInt(4 + 32 * n + 8, 0x40000000)},
         {"offset eating the spare", withInt(4 + 32 * n + 8, 10)},
-        {"written with another key", [&] {
+        {"written with another key",
+         [&] {
              auto b = good;
              for (size_t i = 4; i < 4 + 32 * n; ++i) b[i] = static_cast<std::uint8_t>(b[i] + 7);
              return b;
