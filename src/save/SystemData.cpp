@@ -118,6 +118,10 @@ int SystemData::Load(const std::string& installDir, IResourceSource& script,
         return 0;
     }
     std::memcpy(this, bytes.data(), kFileSize);
+    // The texts are used as C strings; a file whose fields lack their end
+    // must not send a reader into the next field.
+    m_FontFace[kFontFaceSize - 1] = '\0';
+    for (auto& name : m_Speakers.m_Names) name[SpeakerTable::kNameSize - 1] = '\0';
     RestoreSystemVariables(vars);
     return 1;
 }

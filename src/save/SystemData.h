@@ -92,7 +92,8 @@ struct SystemData {
     // Start-up, after the variables are defined. Reads "sys/system.dat" under
     // installDir. Missing: defaults (no message). Of the wrong size or
     // unreadable: defaults, the file kept as "system.dat.bad", a log line.
-    // After a good read the system variables are restored through vars.
+    // After a good read the text fields are cut to their size (a file
+    // without their NULs) and the system variables are restored through vars.
     // Returns 1 when the file was read, 0 when defaults were taken.
     int Load(const std::string& installDir, IResourceSource& script,
              const SystemVariableAccess& vars);

@@ -340,6 +340,16 @@ TEST_F(SystemDataTest, WrongSizeIsSetAsideAndDefaultsUsed) {
     }
 }
 
+TEST_F(SystemDataTest, TextFieldsOfAFileEndWithinTheirSize) {
+    fs::create_directories(m_Dir + "sys");
+    ASSERT_TRUE(platform::WriteFileAtomic(SysPath(), std::string(34816, 'A')));
+    ASSERT_EQ(m_Data->Load(m_Dir, m_Script, m_Vars.Access()), 1);
+    EXPECT_EQ(std::strlen(m_Data->m_FontFace), 31u);
+    for (const auto& name : m_Data->m_Speakers.m_Names) ASSERT_EQ(std::strlen(name), 259u);
+    EXPECT_EQ(m_Data->m_TextSpeed, 0x41414141);  // everything else as stored
+    EXPECT_EQ(m_Vars.restored, (std::vector<int>{0, 2}));
+}
+
 TEST_F(SystemDataTest, FailedSaveIsLoggedNotShownAndKeepsTheOldFile) {
     m_Data->SetDefaults(false, m_Script);
     ASSERT_EQ(m_Data->Save(m_Dir, m_Vars.values, SystemVariablesByName(m_Vars.names)), 1);
