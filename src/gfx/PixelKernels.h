@@ -48,7 +48,9 @@ struct RowKernels {
 };
 
 const RowKernels& ReferenceKernels();
+// The SIMD set: SSE2 everywhere, AVX2 where the processor has it.
 const RowKernels& FastKernels();
+const RowKernels& Sse2Kernels();
 // The set the surface operations use.
 const RowKernels& Kernels();
 // Selects the fast (default) or the reference set for the whole process.

@@ -287,10 +287,31 @@ void Add16(std::uint8_t* d, const std::uint8_t* s, int n, int level, bool is565)
 
 }  // namespace
 
-const RowKernels& FastKernels() {
+namespace avx2 {
+void Alpha32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* a, int n);
+void Cross8(std::uint8_t* out, const std::uint8_t* base, const std::uint8_t* over, int bytes, int g);
+void Rule32(std::uint8_t* o, const std::uint8_t* f, const std::uint8_t* s, const std::uint8_t* w, int n);
+void Tone32(std::uint8_t* p, int n, int a, std::uint32_t colour);
+}  // namespace avx2
+
+const RowKernels& Sse2Kernels() {
     static const RowKernels k = {Key32,  ReferenceKernels().key24, Key16,  Alpha32, Alpha24, Alpha16,
                                  Cross8, Cross16, Rule32, Rule24, Rule16, Tone32, Tone24, Tone16,
                                  Add32,  Add24,   Add16};
+    return k;
+}
+
+const RowKernels& FastKernels() {
+    static const RowKernels k = [] {
+        RowKernels r = Sse2Kernels();
+        if (HasAvx2()) {
+            r.alpha32 = avx2::Alpha32;
+            r.cross8 = avx2::Cross8;
+            r.rule32 = avx2::Rule32;
+            r.tone32 = avx2::Tone32;
+        }
+        return r;
+    }();
     return k;
 }
 

@@ -27,6 +27,55 @@ TEST(BlendTablesTest, TablesSumToTheValueAndDivisionIsExact) {
     EXPECT_EQ(gfx::InvMulTable(0, 77), 77);
 }
 
+// Each kernel of the SSE2 set and of the dispatched set (AVX2 where present)
+// against the reference kernel on random rows of every length up to 80.
+TEST(RowKernelsTest, SimdSetsEqualTheReferenceOnRandomRows) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> byte(0, 255), pick(0, 5);
+    const gfx::RowKernels& ref = gfx::ReferenceKernels();
+    const gfx::RowKernels* sets[] = {&gfx::Sse2Kernels(), &gfx::FastKernels()};
+    constexpr int kMax = 80;
+    auto fill = [&](std::vector<std::uint8_t>& v, bool special) {
+        for (auto& b : v) {
+            const int p = pick(rng);
+            b = static_cast<std::uint8_t>(special && p == 0 ? 0 : (special && p == 1 ? 255 : byte(rng)));
+        }
+    };
+    for (const gfx::RowKernels* k : sets) {
+        for (int n = 0; n <= kMax; ++n) {
+            std::vector<std::uint8_t> s(kMax * 4 + 64), d(kMax * 4 + 64), a(kMax + 64), w(kMax + 64);
+            fill(s, false), fill(d, false), fill(a, true), fill(w, true);
+            // Runs kernel call on copies of d and compares, including the bytes after the row.
+            auto check = [&](const char* what, auto call) {
+                std::vector<std::uint8_t> d1 = d, d2 = d;
+                call(ref, d1.data());
+                call(*k, d2.data());
+                ASSERT_EQ(d1, d2) << what << " n=" << n;
+            };
+            const int g = byte(rng), lvl = byte(rng);
+            const std::uint32_t colour = static_cast<std::uint32_t>(byte(rng) << 16 | byte(rng) << 8 | byte(rng));
+            check("key32", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.key32(o, s.data(), n); });
+            check("key16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.key16(o, s.data(), n, 0x07E0); });
+            check("alpha32", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.alpha32(o, s.data(), a.data(), n); });
+            check("alpha24", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.alpha24(o, s.data(), a.data(), n); });
+            for (bool is565 : {false, true}) {
+                check("alpha16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.alpha16(o, s.data(), a.data(), n, is565); });
+                check("cross16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.cross16(o, d.data(), s.data(), n, g, is565); });
+                check("rule16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.rule16(o, d.data(), s.data(), w.data(), n, is565); });
+                check("tone16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.tone16(o, n, g, colour, is565); });
+                check("add16", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.add16(o, s.data(), n, lvl, is565); });
+            }
+            check("cross8", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.cross8(o, d.data(), s.data(), n * 3, g); });
+            check("rule32", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.rule32(o, d.data(), s.data(), w.data(), n); });
+            check("rule24", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.rule24(o, d.data(), s.data(), w.data(), n); });
+            check("tone32", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.tone32(o, n, g, colour); });
+            check("tone24", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.tone24(o, n, g, colour); });
+            check("add32", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.add32(o, s.data(), n, lvl); });
+            check("add24", [&](const gfx::RowKernels& x, std::uint8_t* o) { x.add24(o, s.data(), n, lvl); });
+        }
+    }
+}
+
 // Runs op on two copies of the same random destination, once with the
 // reference kernels and once with the fast ones, and compares.
 class FastPathTest : public testing::TestWithParam<int> {
