@@ -32,9 +32,8 @@ struct Pictures {
             for (int x = 0; x < kW; ++x) {
                 dst.SetPixel(x, y, static_cast<std::uint32_t>(rng()) & 0xFFFFFF);
                 other.SetPixel(x, y, static_cast<std::uint32_t>(rng()) & 0xFFFFFF);
-                // A sprite-like picture: opaque middle, transparent border, soft edge, some key pixels.
-                const int edge = std::min(std::min(x, kW - 1 - x), std::min(y, kH - 1 - y));
-                const int a = edge < 40 ? 0 : (edge < 100 ? (edge - 40) * 4 + byte(rng) % 8 : 255);
+                // Varied alpha over the whole picture (no long opaque or clear runs), some key pixels.
+                const int a = byte(rng);
                 src.Alpha().Row(y)[x] = static_cast<std::uint8_t>(std::min(255, a));
                 src.SetPixel(x, y, a == 0 && (x + y) % 3 ? 0x00FF00 : (static_cast<std::uint32_t>(rng()) & 0xFFFFFF));
                 weights.Row(y)[x] = static_cast<std::uint8_t>((x + y) & 255);

@@ -75,22 +75,21 @@ void Cross8(std::uint8_t* out, const std::uint8_t* base, const std::uint8_t* ove
 }
 
 void Rule32(std::uint8_t* o, const std::uint8_t* f, const std::uint8_t* s, const std::uint8_t* w, int n) {
-    const __m256i z = _mm256_setzero_si256(), k256 = _mm256_set1_epi16(256), one = _mm256_set1_epi32(1);
+    // (f * (256 - m) + s * m) >> 8 = f + floor((s - f) * m / 256), computed as
+    // mulhi((s - f) << 7, m << 1): both factors fit in 16 bits.
+    const __m256i z = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i raw = Bytes8To32(w + i);
         const __m256i m32 = _mm256_add_epi32(_mm256_add_epi32(raw, one), _mm256_cmpeq_epi32(raw, z));
         __m256i mLo, mHi;
-        PixelWeights(m32, mLo, mHi);
+        PixelWeights(_mm256_slli_epi32(m32, 1), mLo, mHi);
         const __m256i fv = Load(f + i * 4), sv = Load(s + i * 4);
-        const __m256i lo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(fv, z), _mm256_sub_epi16(k256, mLo)),
-                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, z), mLo)),
-            8);
-        const __m256i hi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(fv, z), _mm256_sub_epi16(k256, mHi)),
-                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, z), mHi)),
-            8);
+        const __m256i fl = _mm256_unpacklo_epi8(fv, z), fh = _mm256_unpackhi_epi8(fv, z);
+        const __m256i dl = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(sv, z), fl), 7);
+        const __m256i dh = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(sv, z), fh), 7);
+        const __m256i lo = _mm256_add_epi16(fl, _mm256_mulhi_epi16(dl, mLo));
+        const __m256i hi = _mm256_add_epi16(fh, _mm256_mulhi_epi16(dh, mHi));
         Store(o + i * 4, _mm256_packus_epi16(lo, hi));
     }
     ReferenceKernels().rule32(o + i * 4, f + i * 4, s + i * 4, w + i, n - i);
