@@ -133,8 +133,15 @@ void BM_RotateZoom(benchmark::State& state) {
 BENCHMARK(BM_RotateZoom)->Arg(0)->Arg(1)->ArgName("fast");
 
 void BM_StretchBlit(benchmark::State& state) {
+    // A 640 x 480 picture scaled by 1280 / 1024 to cover the whole frame (fractional steps).
+    static CDirectDrawSurface small;
+    if (!small.HasPixels()) {
+        small.Create(640, 480, 2048, gfx::kFormat8888);
+        small.Blit(0, 0, 640, 480, P().src, 80, 60, 0);
+        small.Alpha().Copy(0, 0, 640, 480, P().src.Alpha(), 80, 60, 0);
+    }
     Mode(state);
-    for (auto _ : state) P().dst.StretchBlit(0, 0, P().src, 1024);
+    for (auto _ : state) P().dst.StretchBlit(0, 0, small, 1280);
     Done(state);
 }
 BENCHMARK(BM_StretchBlit)->Arg(0)->Arg(1)->ArgName("fast");

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "gfx/Clip.h"
 #include "gfx/DirectDrawSurface.h"
 #include "gfx/EffectTables.h"
@@ -112,19 +114,37 @@ RotateSetup MakeRotate(int a, int b, int c, int d, int angleIndex, float scale) 
     return r;
 }
 
+// Walks the destination in bands of rows and columns so that the source
+// pixels one tile reads stay in the cache; each pixel's source position is
+// the same fx0 + x * step as in the plain version. Columns outside the
+// source are found per row in advance, so the inner loop has no tests.
 template <int Bpp>
 void RotateRowsFast(std::uint8_t* dst, int dstPitch, int dw, int dh, const std::uint8_t* src, int srcPitch, int sw,
                     int sh, const RotateSetup& r) {
-    for (int y = 0; y < dh; ++y) {
-        const std::int64_t fx0 = r.RowX(y), fy0 = r.RowY(y);
-        std::int64_t lo = 0, hi = dw;
-        Inside(fx0, r.stepX, static_cast<std::int64_t>(sw) << 16, lo, hi);
-        Inside(fy0, r.stepY, static_cast<std::int64_t>(sh) << 16, lo, hi);
-        std::uint8_t* d = dst + static_cast<std::size_t>(y) * dstPitch;
-        std::int64_t fx = fx0 + lo * r.stepX, fy = fy0 + lo * r.stepY;
-        for (std::int64_t x = lo; x < hi; ++x, fx += r.stepX, fy += r.stepY) {
-            const std::uint8_t* s = src + static_cast<std::size_t>(fy >> 16) * srcPitch + (fx >> 16) * Bpp;
-            std::memcpy(d + x * Bpp, s, Bpp);
+    constexpr int kBand = 16, kTile = 64;
+    std::int64_t rowX[kBand], rowY[kBand], rowLo[kBand], rowHi[kBand];
+    for (int y0 = 0; y0 < dh; y0 += kBand) {
+        const int rows = std::min(kBand, dh - y0);
+        for (int k = 0; k < rows; ++k) {
+            rowX[k] = r.RowX(y0 + k);
+            rowY[k] = r.RowY(y0 + k);
+            rowLo[k] = 0;
+            rowHi[k] = dw;
+            Inside(rowX[k], r.stepX, static_cast<std::int64_t>(sw) << 16, rowLo[k], rowHi[k]);
+            Inside(rowY[k], r.stepY, static_cast<std::int64_t>(sh) << 16, rowLo[k], rowHi[k]);
+        }
+        for (int x0 = 0; x0 < dw; x0 += kTile) {
+            for (int k = 0; k < rows; ++k) {
+                const std::int64_t lo = std::max<std::int64_t>(rowLo[k], x0);
+                const std::int64_t hi = std::min<std::int64_t>(rowHi[k], x0 + kTile);
+                if (lo >= hi) continue;
+                std::uint8_t* d = dst + static_cast<std::size_t>(y0 + k) * dstPitch;
+                std::int64_t fx = rowX[k] + lo * r.stepX, fy = rowY[k] + lo * r.stepY;
+                for (std::int64_t x = lo; x < hi; ++x, fx += r.stepX, fy += r.stepY) {
+                    const std::uint8_t* sp = src + static_cast<std::size_t>(fy >> 16) * srcPitch + (fx >> 16) * Bpp;
+                    std::memcpy(d + x * Bpp, sp, Bpp);
+                }
+            }
         }
     }
 }
@@ -260,6 +280,146 @@ struct FixedPx {
     }
 };
 
+inline std::uint32_t Ld32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline __m128i Div255v(__m128i v) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+inline __m128i Pair(std::uint32_t p0, std::uint32_t p1) {
+    return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p1), static_cast<int>(p0)), _mm_setzero_si128());
+}
+inline __m128i Lanes(int v0, int v1) {
+    return _mm_set_epi16(static_cast<short>(v1), static_cast<short>(v1), static_cast<short>(v1), static_cast<short>(v1),
+                         static_cast<short>(v0), static_cast<short>(v0), static_cast<short>(v0), static_cast<short>(v0));
+}
+
+// The 8888 stretch done in two passes with the same arithmetic as
+// StretchPixel: the horizontal filter of a source row depends only on the row
+// and the destination column, so it is computed once per source row used
+// (two rows are cached) and the vertical filter and the mix then run over
+// contiguous 16-bit lanes, two pixels per step.
+class Stretch8888 {
+public:
+    Stretch8888(const std::uint8_t* src, int srcPitch, const std::uint8_t* srcAlpha, int sw, int count,
+                std::int64_t fx0, std::int64_t stepX)
+        : m_Src(src), m_Pitch(srcPitch), m_Alpha(srcAlpha), m_Sw(sw), m_Count(count), m_Ix(count), m_J(count),
+          m_F(count) {
+        std::int64_t fx = fx0;
+        for (int i = 0; i < count; ++i, fx += stepX) {
+            m_Ix[i] = static_cast<int>(fx >> 16);
+            m_J[i] = m_Ix[i] + 1 < sw ? m_Ix[i] + 1 : sw - 1;
+            m_F[i] = static_cast<int>((fx >> 8) & 255);
+        }
+        const std::size_t lanes = static_cast<std::size_t>(count + 1) * 4;
+        for (Row& r : m_Rows) {
+            r.colour.assign(lanes, 0);
+            r.alpha.assign(count + 2, 0);
+            r.skip.assign(count + 2, 1);
+        }
+    }
+
+    void DrawRow(int iy, int iy1, int fry, std::uint8_t* d, std::uint8_t* da) {
+        const Row& top = Cached(iy);
+        const Row& bot = Cached(iy1);
+        const __m128i k255 = _mm_set1_epi16(255);
+        const __m128i FY = _mm_set1_epi16(static_cast<short>(fry)), IFY = _mm_set1_epi16(static_cast<short>(255 - fry));
+        const __m128i z = _mm_setzero_si128(), keep3 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        int i = 0;
+        for (; i + 2 <= m_Count; i += 2) {
+            const int s0 = top.skip[i], s1 = top.skip[i + 1];
+            if (s0 & s1) continue;
+            const __m128i keep = _mm_or_si128(keep3, Lanes(-s0, -s1));
+            const __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Load(top.colour.data() + i * 4), IFY),
+                                                             _mm_mullo_epi16(Load(bot.colour.data() + i * 4), FY)), 8);
+            const __m128i I = _mm_add_epi16(Div255v(_mm_mullo_epi16(IFY, Spread(top.alpha.data() + i))),
+                                            Div255v(_mm_mullo_epi16(FY, Spread(bot.alpha.data() + i))));
+            const __m128i D = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i * 4)), z);
+            const __m128i out =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, I), _mm_mullo_epi16(D, _mm_sub_epi16(k255, I))), 8);
+            const __m128i res = _mm_or_si128(_mm_and_si128(keep, D), _mm_andnot_si128(keep, out));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 4), _mm_packus_epi16(res, res));
+            if (!s0) da[i] = static_cast<std::uint8_t>(std::min(255, da[i] + _mm_extract_epi16(I, 0)));
+            if (!s1)
+                da[i + 1] = static_cast<std::uint8_t>(std::min(255, da[i + 1] + _mm_extract_epi16(I, 4)));
+        }
+        if (i < m_Count) {
+            const int ix = m_Ix[i], j = m_J[i];
+            const std::uint8_t* r0 = m_Src + static_cast<std::size_t>(iy) * m_Pitch;
+            const std::uint8_t* r1 = m_Src + static_cast<std::size_t>(iy1) * m_Pitch;
+            const std::uint8_t* a0 = m_Alpha + static_cast<std::size_t>(iy) * m_Sw;
+            const std::uint8_t* a1 = m_Alpha + static_cast<std::size_t>(iy1) * m_Sw;
+            if (a0[ix] != 0)
+                StretchPixel(gfx::Tables(), r0 + ix * 4, r0 + j * 4, r1 + ix * 4, r1 + j * 4, a0[ix], a0[j], a1[ix],
+                             a1[j], m_F[i], fry, d + i * 4, da + i, FixedPx<gfx::kFormat8888>::Get,
+                             FixedPx<gfx::kFormat8888>::Put);
+        }
+    }
+
+private:
+    struct Row {
+        int index = -1;
+        std::vector<std::uint16_t> colour;  // horizontally filtered b, g, r, x per column
+        std::vector<std::uint16_t> alpha;   // horizontally filtered alpha per column
+        std::vector<std::uint8_t> skip;     // 1 where the source alpha at the column is 0: destination kept
+    };
+    static __m128i Load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // Two 16-bit values -> each in four lanes.
+    static __m128i Spread(const std::uint16_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        const __m128i x = _mm_cvtsi32_si128(static_cast<int>(v));
+        const __m128i y = _mm_unpacklo_epi16(x, x);
+        return _mm_unpacklo_epi32(y, y);
+    }
+
+    const Row& Cached(int iy) {
+        if (m_Rows[0].index == iy) return m_Rows[0];
+        if (m_Rows[1].index == iy) return m_Rows[1];
+        Row& r = m_Rows[m_Next];
+        m_Next ^= 1;
+        Build(r, iy);
+        return r;
+    }
+    void Build(Row& r, int iy) {
+        r.index = iy;
+        const gfx::BlendTables& t = gfx::Tables();
+        const std::uint8_t* row = m_Src + static_cast<std::size_t>(iy) * m_Pitch;
+        const std::uint8_t* a = m_Alpha + static_cast<std::size_t>(iy) * m_Sw;
+        const __m128i k255 = _mm_set1_epi16(255);
+        int i = 0;
+        for (; i + 2 <= m_Count; i += 2) {
+            const __m128i FX = Lanes(m_F[i], m_F[i + 1]), IFX = _mm_sub_epi16(k255, FX);
+            const __m128i c = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(Pair(Ld32(row + m_Ix[i] * 4), Ld32(row + m_Ix[i + 1] * 4)), IFX),
+                              _mm_mullo_epi16(Pair(Ld32(row + m_J[i] * 4), Ld32(row + m_J[i + 1] * 4)), FX)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.colour.data() + i * 4), c);
+        }
+        for (; i < m_Count; ++i) {
+            const int f = m_F[i];
+            for (int k = 0; k < 4; ++k)
+                r.colour[i * 4 + k] =
+                    static_cast<std::uint16_t>((row[m_Ix[i] * 4 + k] * (255 - f) + row[m_J[i] * 4 + k] * f) >> 8);
+        }
+        for (i = 0; i < m_Count; ++i) {
+            const int f = m_F[i], a0 = a[m_Ix[i]];
+            r.alpha[i] = static_cast<std::uint16_t>(t.mul[255 - f][a0] + t.mul[f][a[m_J[i]]]);
+            r.skip[i] = a0 == 0;
+        }
+    }
+
+    const std::uint8_t* m_Src;
+    int m_Pitch;
+    const std::uint8_t* m_Alpha;
+    int m_Sw, m_Count;
+    std::vector<int> m_Ix, m_J, m_F;
+    Row m_Rows[2];
+    int m_Next = 0;
+};
+
 template <int Layout>
 void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int dstAlphaPitch, const std::uint8_t* src,
                  int srcPitch, const std::uint8_t* srcAlpha, int sw, int sh, const ClipRect& c, int x, int y,
@@ -267,6 +427,17 @@ void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int ds
     using P = FixedPx<Layout>;
     constexpr int B = P::kBpp;
     const gfx::BlendTables& t = gfx::Tables();
+    if constexpr (Layout == gfx::kFormat8888) {
+        Stretch8888 run(src, srcPitch, srcAlpha, sw, c.w, (c.dx - x) * stepX, stepX);
+        for (int j = 0; j < c.h; ++j) {
+            const std::int64_t fy = (c.dy - y + j) * stepY;
+            const int iy = static_cast<int>(fy >> 16);
+            run.DrawRow(iy, std::min(iy + 1, sh - 1), static_cast<int>((fy >> 8) & 255),
+                        dst + static_cast<std::size_t>(c.dy + j) * dstPitch + c.dx * B,
+                        dstAlpha + static_cast<std::size_t>(c.dy + j) * dstAlphaPitch + c.dx);
+        }
+        return;
+    }
     for (int j = 0; j < c.h; ++j) {
         const std::int64_t fy = (c.dy - y + j) * stepY;
         const int iy = static_cast<int>(fy >> 16), fry = static_cast<int>((fy >> 8) & 255);
