@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <random>
 
 #include "core/ErrorLog.h"
 #include "gfx/DirectDrawManager.h"
@@ -89,6 +91,33 @@ TEST(DibTest, RefusesDamagedAndUnsupportedFiles) {
         EXPECT_NE(std::string(ErrorLog().LastMessage()).find("CDIB::CreateFromImage"), std::string::npos) << c.what;
         EXPECT_FALSE(dib.IsCreated()) << c.what;
     }
+}
+
+// Random damage to the headers and random truncation: every result is a
+// defined code, and a picture that loads never claims more than the file holds
+// (run under AddressSanitizer this also shows that nothing reads past the data).
+TEST(DibTest, SurvivesRandomlyDamagedFiles) {
+    std::mt19937 rng(2024);
+    const std::vector<std::uint8_t> seeds[] = {MakeBmp(9, 7, 24, true, Pattern), MakeBmp(5, 6, 32, false, Pattern),
+                                               MakeBmp(3, 3, 24, false, Pattern)};
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        auto f = seeds[round % 3];
+        std::uniform_int_distribution<int> at(0, 53), byte(0, 255), flips(1, 4);
+        for (int k = flips(rng); k > 0; --k) f[at(rng)] = static_cast<std::uint8_t>(byte(rng));
+        if (round % 4 == 0) f.resize(std::uniform_int_distribution<std::size_t>(0, f.size())(rng));
+        // A copy of exactly the file's size, so that any overread leaves the allocation.
+        std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[f.size() + 1]);
+        std::memcpy(exact.get(), f.data(), f.size());
+        CDIB dib;
+        const int r = dib.CreateFromImage(exact.get(), f.size());
+        ASSERT_TRUE(r == 0 || r == 1 || r == 3) << r;
+        if (r == 0) {
+            ++loaded;
+            ASSERT_LE(static_cast<std::size_t>(dib.DibWidth()) * dib.DibHeight() * 3, f.size());
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(DibTest, ReadsFromArchiveAndLooseFileAlike) {
