@@ -6,8 +6,9 @@
 #include "gfx/DirectDrawSurface.h"
 
 CDirectDrawManager& DirectDrawManager() {
-    static CDirectDrawManager manager;
-    return manager;
+    // Never destroyed: surfaces that outlive static destruction still unregister safely.
+    static CDirectDrawManager* manager = new CDirectDrawManager;
+    return *manager;
 }
 
 int CDirectDrawManager::Init(HWND window, int useDib, int format) {

@@ -183,7 +183,9 @@ TEST_P(SurfaceTest, RuleBlendWeights) {
     EXPECT_EQ(out.RuleBlend(first, second, w), 0);
     EXPECT_EQ(out.GetPixel(0, 0), 0u);
     EXPECT_EQ(out.GetPixel(1, 0), Stored(0xFFFFFF));
-    if (!Is16()) EXPECT_EQ(out.GetPixel(2, 0), 0x7F7F7Fu);  // 255 * 128 >> 8
+    if (!Is16()) {
+        EXPECT_EQ(out.GetPixel(2, 0), 0x7F7F7Fu);  // 255 * 128 >> 8
+    }
 }
 
 TEST_P(SurfaceTest, BrightnessToneAndNegative) {
@@ -202,7 +204,9 @@ TEST_P(SurfaceTest, BrightnessToneAndNegative) {
     // 16 bits: (31 * 128) >> 8 = 15 (the 6-bit green of 565 is checked apart: 31).
     const std::uint32_t noGreen = Fmt() == gfx::kFormat565 ? 0xFF00FFu : 0xFFFFFFu;
     EXPECT_EQ(s.GetPixel(0, 0) & noGreen, (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x808080u) & noGreen);
-    if (Fmt() == gfx::kFormat565) EXPECT_EQ((s.GetPixel(0, 0) >> 8) & 255, static_cast<std::uint32_t>(31 << 2 | 31 >> 4));
+    if (Fmt() == gfx::kFormat565) {
+        EXPECT_EQ((s.GetPixel(0, 0) >> 8) & 255, static_cast<std::uint32_t>(31 << 2 | 31 >> 4));
+    }
     Make(s, 3, 1, 0x000000);
     s.Negative();
     std::uint32_t raw = 0;
@@ -245,7 +249,9 @@ TEST_P(SurfaceTest, TintAndScreenBlitSkipTheKey) {
     EXPECT_EQ(dst.TintBlit(0, 0, 2, 1, src, 0, 0, 255, 255, 255, 128), 0);
     const std::uint32_t noGreen = Fmt() == gfx::kFormat565 ? 0xFF00FFu : 0xFFFFFFu;
     EXPECT_EQ(dst.GetPixel(0, 0) & noGreen, (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x7F7F7Fu) & noGreen);
-    if (Fmt() == gfx::kFormat565) EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF00, static_cast<std::uint32_t>((31 << 2 | 31 >> 4) << 8));
+    if (Fmt() == gfx::kFormat565) {
+        EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF00, static_cast<std::uint32_t>((31 << 2 | 31 >> 4) << 8));
+    }
     EXPECT_EQ(dst.GetPixel(1, 0), Stored(0x808080));
     Make(src, 1, 1, 0xFFFFFF);
     Make(dst, 1, 1, 0x000000);
@@ -290,8 +296,11 @@ TEST_P(SurfaceTest, StretchBlitCodesAndFilteredAlpha) {
     EXPECT_EQ(dst.Alpha().At(2, 2), 0);
     // Whole steps: colour (255 * 255) >> 8 twice = 253, mixed with I = 255: (253 * 255) >> 8 = 252.
     const int v = Is16() ? (((31 * 255 >> 8) * 255 >> 8) * 255 >> 8) : 252;
-    if (!Is16()) EXPECT_EQ(dst.GetPixel(3, 3), static_cast<std::uint32_t>(v * 0x010101));
-    else EXPECT_EQ(dst.GetPixel(3, 3) >> 16, static_cast<std::uint32_t>(Q5(v)));
+    if (!Is16()) {
+        EXPECT_EQ(dst.GetPixel(3, 3), static_cast<std::uint32_t>(v * 0x010101));
+    } else {
+        EXPECT_EQ(dst.GetPixel(3, 3) >> 16, static_cast<std::uint32_t>(Q5(v)));
+    }
     EXPECT_EQ(dst.Alpha().At(3, 3), 255);
     EXPECT_EQ(dst.GetPixel(6, 6), 0u);
     EXPECT_FALSE(dst.HasDirty());
