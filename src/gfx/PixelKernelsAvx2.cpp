@@ -2,15 +2,17 @@
 // when the processor has AVX2. Same arithmetic as the SSE2 kernels, 32 bytes
 // per step; row tails fall back to the reference kernels.
 //
-// Everything in this file is compiled for AVX2: only the kernel functions
-// live here and they are only called after the CPU check.
-#pragma GCC target("avx2")
+// The headers come first and the target switch after them, so that no inline
+// function shared with other files is compiled for AVX2 here; only the
+// kernels below are, and they run only after the CPU check.
 #include <immintrin.h>
 
 #include <cstring>
 
 #include "gfx/PixelKernels.h"
 #include "gfx/PixelTables.h"
+
+#pragma GCC target("avx2")
 
 namespace gfx::avx2 {
 
