@@ -69,6 +69,9 @@ int ParsedCommand::Parse(std::string_view s) {
 
     // Parameters.
     for (;;) {
+        // Blanks before a parameter are dropped anyway; skipping them first
+        // lets "(" after ", " still open a parenthesised parameter.
+        while (pos < len && IsBlank(s[pos])) ++pos;
         if (pos >= len) {
             ErrorLog().Printf("ParsedCommand::Parse %s: no parameter where one must start", name.c_str());
             return 22;

@@ -2,7 +2,7 @@
 //
 // "<Name p1, p2, (a>=b), ...>": the name runs from after "<" to the first blank
 // or ">". Each parameter runs to the next "," or ">", blanks dropped. A
-// parameter whose first character is "(" drops its parentheses, and a ">"
+// parameter whose first character (after blanks) is "(" drops its parentheses, and a ">"
 // ends the command only after its ")" has been seen, so conditions may contain
 // ">" (never a ","). A "," right before the ">" gives a last, empty parameter;
 // a name, a blank and ">" give one empty parameter.

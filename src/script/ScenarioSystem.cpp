@@ -173,7 +173,9 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
         platform::Trace("EXEC %s:%d %d <past the end>", scriptUtf8.c_str(), index, kExecEnd);
         return kExecEnd;
     }
-    std::string_view stmt(*fetched);
+    // A copy: a jump or return inside the statement replaces the store.
+    std::string statement(*fetched);
+    std::string_view stmt(statement);
     if (stmt.size() > kMaxStatementBytes) {
         ErrorLog().Printf("ScenarioSystem::ExecuteNext %s:%d statement of %zu bytes cut to %zu", scriptUtf8.c_str(),
                           index, stmt.size(), kMaxStatementBytes);
