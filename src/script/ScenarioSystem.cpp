@@ -118,6 +118,15 @@ bool ScenarioSystem::LoadScript(ScenarioState& state, std::string_view name) {
     return true;
 }
 
+bool ScenarioSystem::ResumeLoadedState(ScenarioState& state) {
+    const std::int32_t next = state.nextStatement;
+    const std::string name(script::FieldText(state.scriptName));
+    state.scriptTextPlaceholder = 0;
+    if (!LoadScript(state, name)) return false;
+    state.nextStatement = next;
+    return true;
+}
+
 bool ScenarioSystem::JumpToLabel(ScenarioState& state, std::string_view name) {
     int index = m_Store.FindLabel(name);
     if (index < 0) {
@@ -161,6 +170,9 @@ void ScenarioSystem::Reset(ScenarioState& state) {
 }
 
 int ScenarioSystem::ExecuteNext(ScenarioState& state) {
+    // The scene executor reads the command after every result that calls it,
+    // so a statement that is not a command must not leave the previous one.
+    m_Command->Clear();
     const int index = state.nextStatement;
     const std::string* fetched = m_Store.Fetch(index);
     if (index < INT_MAX) state.nextStatement = index + 1;
@@ -190,7 +202,6 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
         result = kExecEnd;
     } else {
         // Text for the current message window.
-        m_Command->Clear();
         if (m_Hooks.appendText) {
             m_Hooks.appendText(state, CurrentWindow(state), stmt);
         } else {
@@ -216,7 +227,9 @@ int ScenarioSystem::ParseCommandStatement(ScenarioState& state, std::string_view
 int ScenarioSystem::ExecuteCommand(ScenarioState& state) {
     int index = m_Commands.Find(m_Command->Name());
     if (index < 0) {
-        ErrorLog().Printf("ScenarioSystem unknown command %s", platform::ToUtf8(m_Command->Name()).c_str());
+        std::string name(m_Command->Name());
+        if (m_UnknownNoted.insert(name).second)
+            ErrorLog().Printf("ScenarioSystem unknown command %s ignored", platform::ToUtf8(name).c_str());
         return kExecNone;
     }
     const CommandEntry& entry = m_Commands.At(index);

@@ -66,6 +66,10 @@ public:
     // into the state first (also when the load fails). Failures show one of
     // three message boxes and return false.
     bool LoadScript(ScenarioState& state, std::string_view name);
+    // After a saved state has been copied in: loads its script again by name
+    // and puts the saved next statement index back. False when the load fails
+    // (its message has been shown).
+    bool ResumeLoadedState(ScenarioState& state);
     const std::string* FetchStatement(int index) const { return m_Store.Fetch(index); }
     int FindLabel(std::string_view name) const { return m_Store.FindLabel(name); }
     // Moves the next statement index to the label; false (nothing changed)
@@ -114,6 +118,7 @@ private:
     std::string m_ScriptText;
     std::string m_BasePath;
     std::set<std::string> m_PendingNoted;
+    std::set<std::string> m_UnknownNoted;
 
 public:
     // File names of the voices started on the current page, one per voice

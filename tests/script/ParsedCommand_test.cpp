@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,29 @@ TEST(ParsedCommand, OverlongParameterIsCutAndOverlongNameRefused) {
     EXPECT_EQ(cmd->Param(2), "b");
     EXPECT_EQ(cmd->Parse("<" + std::string(300, 'N') + ">"), 22);
     EXPECT_EQ(cmd->Parse("<" + std::string(259, 'N') + ">"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary bytes: never more than 40 parameters, never an unterminated field.
+TEST(ParsedCommand, RandomBytesStayWithinTheFields) {
+    auto cmd = std::make_unique<ParsedCommand>();
+    std::mt19937 rng(99);
+    const char alphabet[] = "<>(), \t|=!ab\x81\x82\x5B";
+    for (int round = 0; round < 3000; ++round) {
+        std::string s = "<";
+        const int len = static_cast<int>(rng() % 700);
+        for (int i = 0; i < len; ++i)
+            s += (rng() % 5 == 0) ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % (sizeof(alphabet) - 1)];
+        const int r = cmd->Parse(s);
+        ASSERT_TRUE(r == 0 || r == 22);
+        ASSERT_LE(cmd->m_ParamCount, ParsedCommand::kMaxParams);
+        ASSERT_EQ(cmd->m_Name[ParsedCommand::kFieldBytes - 1], '\0');
+        for (int p = 0; p < ParsedCommand::kMaxParams; ++p)
+            ASSERT_EQ(cmd->m_Params[p][ParsedCommand::kFieldBytes - 1], '\0');
+    }
 }
 
 }  // namespace

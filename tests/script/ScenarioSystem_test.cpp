@@ -559,6 +559,34 @@ TEST_F(ScenarioSystemTest, MissingHookIsNotedOnceInTheTrace) {
     EXPECT_EQ(trace.find("PENDING appendText CR", first + 1), std::string::npos);
 }
 
+TEST_F(ScenarioSystemTest, TextAndEndDoNotLeaveThePreviousCommandForTheSceneExecutor) {
+    AddScript("main.txt", "<BgSet bg.bmp>text\r\n<UpDate Cross>#");
+    ScenarioState& st = sys.State();
+    ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
+    EXPECT_EQ(sys.ExecuteNext(st), 11);
+    EXPECT_EQ(sys.Command().Name(), "BgSet");
+    EXPECT_EQ(sys.ExecuteNext(st), 1);
+    EXPECT_EQ(sys.Command().Name(), "");
+    EXPECT_EQ(sys.ExecuteNext(st), 12);
+    EXPECT_EQ(sys.ExecuteNext(st), 21);
+    EXPECT_EQ(sys.Command().Name(), "");
+}
+
+TEST_F(ScenarioSystemTest, ResumeLoadedStateReloadsTheScriptAtTheSavedIndex) {
+    AddScript("main.txt", "a\r\nb\r\nc\r\n");
+    ScenarioState saved{};
+    script::CopyField(saved.scriptName, "main.txt");
+    saved.nextStatement = 2;
+    saved.scriptTextPlaceholder = 0xDEADBEEF;  // whatever a file held
+    ScenarioState& st = sys.State();
+    st = saved;
+    ASSERT_TRUE(sys.ResumeLoadedState(st));
+    EXPECT_EQ(st.scriptTextPlaceholder, 0u);
+    EXPECT_EQ(st.nextStatement, 2);
+    EXPECT_EQ(sys.ExecuteNext(st), 1);
+    EXPECT_EQ(appended, (std::vector<std::string>{"0:c"}));
+}
+
 // Arbitrary bytes through the tokenizer and the executor: no crash, no hang.
 TEST_F(ScenarioSystemTest, RandomBytesDoNotCrash) {
     std::mt19937 rng(1234);
