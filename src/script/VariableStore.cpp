@@ -19,6 +19,7 @@ VariableStore::VariableStore() : m_Entries(kCapacity) { Clear(); }
 void VariableStore::Clear() {
     std::memset(m_Entries.data(), 0, m_Entries.size() * sizeof(Entry));
     m_Count = 0;
+    m_Limit = 0;
 }
 
 bool VariableStore::Define(int index, std::string_view name, std::int32_t initial, std::int32_t minimum,
@@ -32,13 +33,14 @@ bool VariableStore::Define(int index, std::string_view name, std::int32_t initia
     e.minimum = minimum;
     e.maximum = maximum;
     e.value = initial;
+    if (index >= m_Limit) m_Limit = index + 1;
     return true;
 }
 
 int VariableStore::Find(std::string_view name) const {
     // An empty name never matches: unused entries have empty names.
     if (name.empty() || name.size() >= kNameBytes) return -1;
-    for (int i = kCapacity - 1; i >= 0; --i) {
+    for (int i = m_Limit - 1; i >= 0; --i) {
         const Entry& e = m_Entries[static_cast<std::size_t>(i)];
         if (script::FieldText(e.name) == name) return i;
     }

@@ -66,4 +66,5 @@ public:
 private:
     std::vector<Entry> m_Entries;
     int m_Count = 0;
+    int m_Limit = 0;  // one past the highest defined index: names are only searched below it
 };
