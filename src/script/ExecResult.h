@@ -24,3 +24,41 @@ enum ExecResult : int {
     kExecError = 22,        // malformed command, failed load, JumpR overflow, unknown channel
     kExecSpeaker = 23,      // speaker name set
 };
+
+// True when the game main task hands the parsed command to the scene executor
+// after this result (step 2): 1, 23 and the results that stop the run.
+constexpr bool CallsSceneExecutor(int result) {
+    switch (result) {
+        case kExecContinue: case kExecSpeaker: case kExecClickWait: case kExecTimedWait:
+        case kExecWindowFade: case kExecSound: case kExecLayers: case kExecStopFrame:
+        case kExecRenderUpdate: case kExecWindowChange: case kExecChoice: case kExecMaskChoice:
+        case kExecPlaceChoice: case kExecEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// True when the result ends the run of statements for this frame.
+constexpr bool StopsRun(int result) {
+    switch (result) {
+        case kExecClickWait: case kExecTimedWait: case kExecWindowFade: case kExecSound:
+        case kExecLayers: case kExecStopFrame: case kExecRenderUpdate: case kExecWindowChange:
+        case kExecChoice: case kExecMaskChoice: case kExecPlaceChoice: case kExecEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// In fast skip nothing is drawn: results that would draw or wait count as 1.
+constexpr int FastSkipResult(int result) {
+    switch (result) {
+        case kExecClickWait: case kExecTimedWait: case kExecWindowFade: case kExecSound:
+        case kExecLayers: case kExecStopFrame: case kExecRenderUpdate: case kExecWindowChange:
+        case kExecSpeaker:
+            return kExecContinue;
+        default:
+            return result;
+    }
+}

@@ -215,6 +215,15 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
     return result;
 }
 
+void ScenarioSystem::RunSceneStep(ScenarioState& state, int result) {
+    if (!CallsSceneExecutor(result) || m_Command->Name().empty()) return;
+    if (m_Hooks.sceneExecutor) {
+        m_Hooks.sceneExecutor(state, *m_Command);
+    } else {
+        NotePending("sceneExecutor", m_Command->Name());
+    }
+}
+
 int ScenarioSystem::ParseCommandStatement(ScenarioState& state, std::string_view statement) {
     if (statement.size() >= 2 && static_cast<unsigned char>(statement[0]) == 0x81 &&
         static_cast<unsigned char>(statement[1]) == 0x79) {

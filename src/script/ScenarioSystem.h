@@ -84,6 +84,11 @@ public:
     // Executes the statement at the next statement index (advancing it first).
     int ExecuteNext(ScenarioState& state);
 
+    // Step 2 for the current parsed command, when the result calls for it:
+    // the sceneExecutor hook (noted as pending while it is not set). Commands
+    // with an empty name (text, "#") are passed over.
+    void RunSceneStep(ScenarioState& state, int result);
+
     // Reads the variable table "num.csv" from the script archive. On failure
     // shows "変数データの読み込みに失敗しました" and returns false.
     bool LoadVariables();

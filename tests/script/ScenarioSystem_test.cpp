@@ -587,6 +587,35 @@ TEST_F(ScenarioSystemTest, ResumeLoadedStateReloadsTheScriptAtTheSavedIndex) {
     EXPECT_EQ(appended, (std::vector<std::string>{"0:c"}));
 }
 
+TEST(ExecResultRules, SceneExecutorStopAndFastSkipTable) {
+    // result, calls the scene executor, stops the run, value in fast skip
+    const int table[][4] = {
+        {0, 0, 0, 0},    {1, 1, 0, 1},    {2, 1, 1, 1},    {3, 1, 1, 1},    {6, 1, 1, 1},
+        {9, 1, 1, 1},    {10, 0, 0, 10},  {11, 1, 1, 1},   {12, 1, 1, 1},   {13, 1, 1, 1},
+        {14, 1, 1, 1},   {16, 0, 0, 16},  {17, 1, 1, 17},  {18, 1, 1, 18},  {19, 1, 1, 19},
+        {20, 0, 0, 20},  {21, 1, 1, 21},  {22, 0, 0, 22},  {23, 1, 0, 1},   {99, 0, 0, 99},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(CallsSceneExecutor(row[0]), row[1] != 0);
+        EXPECT_EQ(StopsRun(row[0]), row[2] != 0);
+        EXPECT_EQ(FastSkipResult(row[0]), row[3]);
+    }
+}
+
+TEST_F(ScenarioSystemTest, SceneStepGetsTheCommandOnlyWhenTheResultAsksForIt) {
+    std::vector<std::string> seen;
+    AddScript("main.txt", "<BgSet bg.bmp>text<Jump L>[L]<Mov a,1><NoSuch>#");
+    ScenarioState& st = sys.State();
+    ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
+    for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));  // hook not set yet
+    EXPECT_NE(TraceText().find("PENDING sceneExecutor BgSet"), std::string::npos);
+    sys.Hooks().sceneExecutor = [&seen](ScenarioState&, const ParsedCommand& c) { seen.emplace_back(c.Name()); };
+    ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
+    for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));
+    EXPECT_EQ(seen, (std::vector<std::string>{"BgSet", "Mov"}));
+}
+
 // Arbitrary bytes through the tokenizer and the executor: no crash, no hang.
 TEST_F(ScenarioSystemTest, RandomBytesDoNotCrash) {
     std::mt19937 rng(1234);
