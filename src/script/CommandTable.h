@@ -16,7 +16,8 @@ class ScenarioSystem;
 class ParsedCommand;
 struct ScenarioState;
 
-using CommandHandler = std::function<int(ScenarioSystem& system, ScenarioState& state, ParsedCommand& cmd)>;
+using CommandHandler =
+    std::function<int(ScenarioSystem& system, ScenarioState& state, ParsedCommand& cmd)>;
 
 struct CommandEntry {
     std::string name;  // Shift-JIS
@@ -25,7 +26,7 @@ struct CommandEntry {
 };
 
 class CommandTable {
-public:
+  public:
     CommandTable();
 
     // Index of the first entry whose name matches (ASCII case folded), or -1.
@@ -35,6 +36,6 @@ public:
     // Replaces the handler of an existing name; false when the name is unknown.
     bool SetHandler(std::string_view name, CommandHandler handler);
 
-private:
+  private:
     std::vector<CommandEntry> m_Entries;
 };

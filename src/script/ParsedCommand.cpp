@@ -61,7 +61,8 @@ int ParsedCommand::Parse(std::string_view s) {
         pos += n;
     }
     if (name.size() >= kFieldBytes) {
-        ErrorLog().Printf("ParsedCommand::Parse command name over %zu bytes refused", kFieldBytes - 1);
+        ErrorLog().Printf("ParsedCommand::Parse command name over %zu bytes refused",
+                          kFieldBytes - 1);
         return 22;
     }
     std::memcpy(m_Name, name.data(), name.size());
@@ -73,11 +74,13 @@ int ParsedCommand::Parse(std::string_view s) {
         // lets "(" after ", " still open a parenthesised parameter.
         while (pos < len && IsBlank(s[pos])) ++pos;
         if (pos >= len) {
-            ErrorLog().Printf("ParsedCommand::Parse %s: no parameter where one must start", name.c_str());
+            ErrorLog().Printf("ParsedCommand::Parse %s: no parameter where one must start",
+                              name.c_str());
             return 22;
         }
         if (m_ParamCount >= kMaxParams) {
-            ErrorLog().Printf("ParsedCommand::Parse %s: more than %d parameters refused", name.c_str(), kMaxParams);
+            ErrorLog().Printf("ParsedCommand::Parse %s: more than %d parameters refused",
+                              name.c_str(), kMaxParams);
             return 22;
         }
         char* out = m_Params[m_ParamCount];
@@ -123,8 +126,8 @@ int ParsedCommand::Parse(std::string_view s) {
             pos += n;
         }
         if (cut) {
-            ErrorLog().Printf("ParsedCommand::Parse %s: parameter %d over %zu bytes cut", name.c_str(), m_ParamCount + 1,
-                              kFieldBytes - 1);
+            ErrorLog().Printf("ParsedCommand::Parse %s: parameter %d over %zu bytes cut",
+                              name.c_str(), m_ParamCount + 1, kFieldBytes - 1);
         }
         ++m_ParamCount;
         if (ended) return 0;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 class ParsedCommand {
-public:
+  public:
     static constexpr int kMaxParams = 40;
     static constexpr std::size_t kFieldBytes = 260;
 

@@ -19,11 +19,13 @@ namespace {
 
 bool IsOn(std::string_view p) { return EqualNoCase(p, "ON"); }
 
-std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+std::int32_t Wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
 
-const char* const kChannelNames[kSoundChannels] = {"bgm01",   "bgm02",   "se01",    "se02",    "se03",
-                                                    "voice01", "voice02", "voice03", "voice04", "voice05",
-                                                    "voice06", "voice07", "voice08"};
+const char* const kChannelNames[kSoundChannels] = {
+    "bgm01",   "bgm02",   "se01",    "se02",    "se03",    "voice01", "voice02",
+    "voice03", "voice04", "voice05", "voice06", "voice07", "voice08"};
 
 int FindChannel(std::string_view name) {
     for (int i = 0; i < kSoundChannels; ++i) {
@@ -43,22 +45,39 @@ struct ScenarioCommands {
         VariableStore& vars = sys.m_Variables;
         const int target = vars.Find(cmd.Param(1));
         if (target < 0) {
-            ErrorLog().Printf("ScenarioSystem %s: variable %s not defined", Utf8(cmd.Name()).c_str(),
-                              Utf8(cmd.Param(1)).c_str());
+            ErrorLog().Printf("ScenarioSystem %s: variable %s not defined",
+                              Utf8(cmd.Name()).c_str(), Utf8(cmd.Param(1)).c_str());
             return kExecContinue;
         }
         const std::int64_t t = vars.GetByIndex(target);
-        const std::int64_t x = (op == Arith::Inc || op == Arith::Dec) ? 0 : vars.Evaluate(cmd.Param(2));
+        const std::int64_t x =
+            (op == Arith::Inc || op == Arith::Dec) ? 0 : vars.Evaluate(cmd.Param(2));
         std::int32_t r = 0;
         switch (op) {
-            case Arith::Mov: r = static_cast<std::int32_t>(x); break;
-            case Arith::Add: r = Wrap(t + x); break;
-            case Arith::Sub: r = Wrap(t - x); break;
-            case Arith::Mul: r = Wrap(t * x); break;
-            case Arith::Div: r = x == 0 ? 0 : Wrap(t / x); break;
-            case Arith::Mod: r = x == 0 ? 0 : Wrap(t % x); break;
-            case Arith::Inc: r = Wrap(t + 1); break;
-            case Arith::Dec: r = Wrap(t - 1); break;
+            case Arith::Mov:
+                r = static_cast<std::int32_t>(x);
+                break;
+            case Arith::Add:
+                r = Wrap(t + x);
+                break;
+            case Arith::Sub:
+                r = Wrap(t - x);
+                break;
+            case Arith::Mul:
+                r = Wrap(t * x);
+                break;
+            case Arith::Div:
+                r = x == 0 ? 0 : Wrap(t / x);
+                break;
+            case Arith::Mod:
+                r = x == 0 ? 0 : Wrap(t % x);
+                break;
+            case Arith::Inc:
+                r = Wrap(t + 1);
+                break;
+            case Arith::Dec:
+                r = Wrap(t - 1);
+                break;
         }
         vars.SetByIndex(target, r);
         return kExecContinue;
@@ -68,7 +87,8 @@ struct ScenarioCommands {
         VariableStore& vars = sys.m_Variables;
         const int target = vars.Find(cmd.Param(1));
         if (target < 0) {
-            ErrorLog().Printf("ScenarioSystem Rnd: variable %s not defined", Utf8(cmd.Param(1)).c_str());
+            ErrorLog().Printf("ScenarioSystem Rnd: variable %s not defined",
+                              Utf8(cmd.Param(1)).c_str());
             return kExecContinue;
         }
         const std::int64_t a = vars.Evaluate(cmd.Param(2));
@@ -116,7 +136,8 @@ struct ScenarioCommands {
             state.jumpDepth = state.jumpDepth < 0 ? 0 : kJumpStackMaxDepth;
         }
         if (state.jumpDepth + 1 >= kJumpStackSlots) {
-            platform::ShowMessageBox("JumpRのスタック数がオーバーしました。", "ERROR", MB_OK | MB_ICONERROR);
+            platform::ShowMessageBox("JumpRのスタック数がオーバーしました。", "ERROR",
+                                     MB_OK | MB_ICONERROR);
             return kExecError;
         }
         const int d = state.jumpDepth;
@@ -128,7 +149,8 @@ struct ScenarioCommands {
 
     static int Return(ScenarioSystem& sys, ScenarioState& state, ParsedCommand& cmd) {
         if (state.jumpDepth > kJumpStackMaxDepth) {
-            ErrorLog().Printf("ScenarioSystem Return: stack depth %d out of range", state.jumpDepth);
+            ErrorLog().Printf("ScenarioSystem Return: stack depth %d out of range",
+                              state.jumpDepth);
             state.jumpDepth = kJumpStackMaxDepth;
         }
         if (state.jumpDepth <= 0) {
@@ -153,7 +175,8 @@ struct ScenarioCommands {
         return kExecContinue;
     }
 
-    static void Append(ScenarioSystem& sys, ScenarioState& state, std::string_view text, std::string_view command) {
+    static void Append(ScenarioSystem& sys, ScenarioState& state, std::string_view text,
+                       std::string_view command) {
         if (sys.m_Hooks.appendText) {
             sys.m_Hooks.appendText(state, sys.CurrentWindow(state), text);
         } else {
@@ -204,11 +227,14 @@ struct ScenarioCommands {
         WindowTextRecord& rec = state.windows[sys.CurrentWindow(state)];
         const std::string_view base = cmd.Param(1);
         if (rec.rubySourceCount < 0 || rec.rubySourceCount >= kWindowRubySources) {
-            ErrorLog().Printf("ScenarioSystem WinRubi: page already holds %d rubies", rec.rubySourceCount);
+            ErrorLog().Printf("ScenarioSystem WinRubi: page already holds %d rubies",
+                              rec.rubySourceCount);
         } else {
             RubySource& ruby = rec.rubySources[rec.rubySourceCount++];
             std::memset(&ruby, 0, sizeof(ruby));
-            ruby.firstChar = rec.charCount < 0 ? 0 : (rec.charCount > kWindowChars ? kWindowChars : rec.charCount);
+            ruby.firstChar = rec.charCount < 0
+                                 ? 0
+                                 : (rec.charCount > kWindowChars ? kWindowChars : rec.charCount);
             if (!script::CopyField(ruby.text, cmd.Param(2)))
                 ErrorLog().Printf("ScenarioSystem WinRubi: ruby text over 15 bytes cut");
             // Base length in bytes, inline icon references "{name}" not counted.
@@ -240,8 +266,8 @@ struct ScenarioCommands {
     static int Sound(ScenarioSystem& sys, ScenarioState& state, ParsedCommand& cmd, int result) {
         const int channel = FindChannel(cmd.Param(1));
         if (channel < 0) {
-            ErrorLog().Printf("ScenarioSystem %s: unknown sound channel %s", Utf8(cmd.Name()).c_str(),
-                              Utf8(cmd.Param(1)).c_str());
+            ErrorLog().Printf("ScenarioSystem %s: unknown sound channel %s",
+                              Utf8(cmd.Name()).c_str(), Utf8(cmd.Param(1)).c_str());
             return kExecError;
         }
         if (sys.m_Hooks.sound) return sys.m_Hooks.sound(state, channel, cmd);
@@ -249,10 +275,12 @@ struct ScenarioCommands {
         return result;
     }
 
-    static int SltAdd(ScenarioSystem& sys, ScenarioState& state, ParsedCommand& cmd, bool withReturn) {
+    static int SltAdd(ScenarioSystem& sys, ScenarioState& state, ParsedCommand& cmd,
+                      bool withReturn) {
         const std::int32_t idx = sys.m_Variables.Evaluate(cmd.Param(1));
         if (idx < 0 || idx >= kChoiceEntries) {
-            ErrorLog().Printf("ScenarioSystem %s: choice index %d out of range", Utf8(cmd.Name()).c_str(), idx);
+            ErrorLog().Printf("ScenarioSystem %s: choice index %d out of range",
+                              Utf8(cmd.Name()).c_str(), idx);
             return kExecContinue;
         }
         ChoiceEntry& e = state.choices[idx];
@@ -342,10 +370,13 @@ void ScenarioSystem::InstallHandlers() {
     using C = ScenarioCommands;
     auto set = [this](const char* name, CommandHandler h) {
         bool known = m_Commands.SetHandler(Sjis(name), std::move(h));
-        if (!known) ErrorLog().Printf("ScenarioSystem::InstallHandlers %s missing from the table", name);
+        if (!known)
+            ErrorLog().Printf("ScenarioSystem::InstallHandlers %s missing from the table", name);
     };
     auto arith = [](Arith op) {
-        return [op](ScenarioSystem& s, ScenarioState&, ParsedCommand& c) { return C::Arithmetic(s, c, op); };
+        return [op](ScenarioSystem& s, ScenarioState&, ParsedCommand& c) {
+            return C::Arithmetic(s, c, op);
+        };
     };
     set("Mov", arith(Arith::Mov));
     set("Add", arith(Arith::Add));
@@ -360,7 +391,8 @@ void ScenarioSystem::InstallHandlers() {
     set("Ifs", &C::Ifs);
     set("Jump", &C::Jump);
     set("JumpR", &C::JumpR);
-    set("JumpClear", [](ScenarioSystem&, ScenarioState& st, ParsedCommand&) { return C::JumpClear(st); });
+    set("JumpClear",
+        [](ScenarioSystem&, ScenarioState& st, ParsedCommand&) { return C::JumpClear(st); });
     set("Return", &C::Return);
     set("SyncStart", [](ScenarioSystem&, ScenarioState& st, ParsedCommand&) {
         st.syncStart = Now();
@@ -373,7 +405,8 @@ void ScenarioSystem::InstallHandlers() {
         return static_cast<int>(kExecContinue);
     });
     set("SceneSet", [](ScenarioSystem&, ScenarioState& st, ParsedCommand& c) {
-        if (!script::CopyField(st.sceneName, c.Param(1))) ErrorLog().Printf("ScenarioSystem SceneSet: name cut");
+        if (!script::CopyField(st.sceneName, c.Param(1)))
+            ErrorLog().Printf("ScenarioSystem SceneSet: name cut");
         return static_cast<int>(kExecContinue);
     });
 
@@ -390,7 +423,8 @@ void ScenarioSystem::InstallHandlers() {
         }
         return static_cast<int>(kExecClickWait);
     });
-    set("WinClear", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand&) { return C::WinClear(s, st); });
+    set("WinClear",
+        [](ScenarioSystem& s, ScenarioState& st, ParsedCommand&) { return C::WinClear(s, st); });
     set("WinFrame", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) {
         st.windowSettings[s.CurrentWindow(st)].frameOn = IsOn(c.Param(1)) ? 1 : 0;
         return static_cast<int>(kExecWindowChange);
@@ -431,15 +465,17 @@ void ScenarioSystem::InstallHandlers() {
     });
     set("WinRubi", &C::WinRubi);
     set("WinSetPry", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) {
-        for (int k = 0; k < kWindowCount; ++k) st.windowSettings[k].priority = s.m_Variables.Evaluate(c.Param(k + 1));
+        for (int k = 0; k < kWindowCount; ++k)
+            st.windowSettings[k].priority = s.m_Variables.Evaluate(c.Param(k + 1));
         return static_cast<int>(kExecWindowChange);
     });
     set("WinDisplay", [](ScenarioSystem&, ScenarioState& st, ParsedCommand& c) {
         st.winDisplay = IsOn(c.Param(1)) ? 1 : 0;
         return static_cast<int>(kExecContinue);
     });
-    set("MessageSpeed",
-        [](ScenarioSystem&, ScenarioState& st, ParsedCommand& c) { return C::MessageSpeed(c, st); });
+    set("MessageSpeed", [](ScenarioSystem&, ScenarioState& st, ParsedCommand& c) {
+        return C::MessageSpeed(c, st);
+    });
     set("WinImage", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) {
         if (!script::CopyField(st.windowSettings[s.CurrentWindow(st)].picture, c.Param(1)))
             ErrorLog().Printf("ScenarioSystem WinImage: picture name cut");
@@ -452,8 +488,12 @@ void ScenarioSystem::InstallHandlers() {
     });
 
     // Choices.
-    set("SltAdd", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) { return C::SltAdd(s, st, c, false); });
-    set("SltAddR", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) { return C::SltAdd(s, st, c, true); });
+    set("SltAdd", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) {
+        return C::SltAdd(s, st, c, false);
+    });
+    set("SltAddR", [](ScenarioSystem& s, ScenarioState& st, ParsedCommand& c) {
+        return C::SltAdd(s, st, c, true);
+    });
     set("SltDel", &C::SltDel);
     set("SltRun", [](ScenarioSystem&, ScenarioState& st, ParsedCommand&) {
         st.choiceStarted = 1;
@@ -462,7 +502,8 @@ void ScenarioSystem::InstallHandlers() {
     set("SltMaskAdd", &C::SltMaskAdd);
     set("SltMaskDel", &C::SltMaskDel);
     set("SltMaskSet", [](ScenarioSystem&, ScenarioState& st, ParsedCommand& c) {
-        if (!script::CopyField(st.maskPicture, c.Param(1))) ErrorLog().Printf("ScenarioSystem SltMaskSet: name cut");
+        if (!script::CopyField(st.maskPicture, c.Param(1)))
+            ErrorLog().Printf("ScenarioSystem SltMaskSet: name cut");
         return static_cast<int>(kExecContinue);
     });
     set("SltMaskRun", [](ScenarioSystem&, ScenarioState& st, ParsedCommand&) {

@@ -18,14 +18,14 @@
 
 // One laid-out character of a window page (32 bytes).
 struct CharEntry {
-    std::int32_t reserved;    // 0
-    char glyph[3];            // one or two Shift-JIS bytes and a NUL
+    std::int32_t reserved;  // 0
+    char glyph[3];          // one or two Shift-JIS bytes and a NUL
     std::uint8_t pad7;
-    std::int32_t width;       // advance width
+    std::int32_t width;  // advance width
     std::int32_t height;
-    std::int32_t x;           // relative to the window's text origin
+    std::int32_t x;  // relative to the window's text origin
     std::int32_t y;
-    std::uint8_t r, g, b;     // 24, 25, 26
+    std::uint8_t r, g, b;  // 24, 25, 26
     std::uint8_t zero27, zero28;
     std::uint8_t iconFlag;    // 29: 1 for an inline icon ("■" placeholder)
     std::uint8_t iconNumber;  // 30: row of the icon table
@@ -94,7 +94,7 @@ struct WindowStyle {
     std::uint8_t pad3;
     std::int32_t originX;  // text origin
     std::int32_t originY;
-    std::int32_t cellWidth;   // font cell, default 22 x 22
+    std::int32_t cellWidth;  // font cell, default 22 x 22
     std::int32_t cellHeight;
     char faceName[32];
     std::uint8_t extra[3];  // 52..54, zero

@@ -23,53 +23,53 @@ enum ChoiceMode : std::int32_t {
 };
 
 struct ScenarioState {
-    char scriptName[32];                   // 0
-    std::uint32_t scriptTextPlaceholder;   // 32: always 0
-    std::int32_t nextStatement;            // 36
-    char sceneName[32];                    // 40: SceneSet
-    WindowTextRecord windows[kWindowCount];        // 72
-    WindowStyle styles[kWindowCount];              // 64092
-    WindowSettings windowSettings[kWindowCount];   // 64260
-    std::int32_t currentWindow;                    // 64488: WinCurrent
-    std::int32_t reserved64492[3];                 // 64492: cleared at a new game
-    ChoiceEntry choices[kChoiceEntries];           // 64504
-    MaskEntry masks[kMaskEntries];                 // 65624
-    char maskPicture[32];                          // 69208: SltMaskSet
-    std::int32_t choiceRows;                       // 69240
-    std::int32_t maskCount;                        // 69244
-    std::uint8_t choiceStarted;                    // 69248 (first byte of 4)
+    char scriptName[32];                          // 0
+    std::uint32_t scriptTextPlaceholder;          // 32: always 0
+    std::int32_t nextStatement;                   // 36
+    char sceneName[32];                           // 40: SceneSet
+    WindowTextRecord windows[kWindowCount];       // 72
+    WindowStyle styles[kWindowCount];             // 64092
+    WindowSettings windowSettings[kWindowCount];  // 64260
+    std::int32_t currentWindow;                   // 64488: WinCurrent
+    std::int32_t reserved64492[3];                // 64492: cleared at a new game
+    ChoiceEntry choices[kChoiceEntries];          // 64504
+    MaskEntry masks[kMaskEntries];                // 65624
+    char maskPicture[32];                         // 69208: SltMaskSet
+    std::int32_t choiceRows;                      // 69240
+    std::int32_t maskCount;                       // 69244
+    std::uint8_t choiceStarted;                   // 69248 (first byte of 4)
     std::uint8_t pad69249[3];
-    char jumpStackNames[kJumpStackSlots][260];     // 69252
+    char jumpStackNames[kJumpStackSlots][260];       // 69252
     std::int32_t jumpStackIndexes[kJumpStackSlots];  // 95252
-    std::int32_t jumpDepth;                        // 95652
-    std::int32_t choiceMode;                       // 95656: ChoiceMode
-    LayerSet committed;                            // 95660
-    LayerSet pending;                              // 96464
-    LayerRecord messageLayers[kMessageLayers];     // 97268
+    std::int32_t jumpDepth;                          // 95652
+    std::int32_t choiceMode;                         // 95656: ChoiceMode
+    LayerSet committed;                              // 95660
+    LayerSet pending;                                // 96464
+    LayerRecord messageLayers[kMessageLayers];       // 97268
     std::int32_t messageLayerOrder[kMessageLayers];  // 97876
-    SoundChannelRecord sounds[kSoundChannels];     // 97908
-    std::int32_t systemIconsShown;                 // 98428: SystemIcon
-    WeatherRecord weather[kWeatherRecords];        // 98432: rain, snow, leaves
-    std::uint8_t sceneEffectState[724];            // 98672: cleared at a new game
-    char weatherMask[32];                          // 99396
-    PictureSlotRecord pictureSlots[kPictureSlots];  // 99428
-    std::int32_t waitIcon;                         // 104228: WaitIcon
-    std::int32_t sysLock;                          // 104232: SysLock
-    std::uint32_t syncStart;                       // 104236: SyncStart, ms
-    std::int32_t winDisplay;                       // 104240: WinDisplay
-    std::int32_t winPosGiven;                      // 104244: 1 at a new game
-    std::int32_t novelWindow;                      // 104248: WinType novel
-    std::uint8_t reserved104252[32];               // 104252: cleared at a new game
-    std::int32_t hoveredPlace;                     // 104284: -1 none
-    std::int32_t placeCount;                       // 104288
-    PlaceEntry places[kPlaceEntries];              // 104292
-    std::int32_t carried104812;                    // 104812: carried unchanged
-    std::int32_t savedPlacePriorities[4];          // 104816
-    std::int32_t carried104832;                    // 104832: carried unchanged
-    std::uint8_t savedFrameShown;                  // 104836 (first byte of 4)
+    SoundChannelRecord sounds[kSoundChannels];       // 97908
+    std::int32_t systemIconsShown;                   // 98428: SystemIcon
+    WeatherRecord weather[kWeatherRecords];          // 98432: rain, snow, leaves
+    std::uint8_t sceneEffectState[724];              // 98672: cleared at a new game
+    char weatherMask[32];                            // 99396
+    PictureSlotRecord pictureSlots[kPictureSlots];   // 99428
+    std::int32_t waitIcon;                           // 104228: WaitIcon
+    std::int32_t sysLock;                            // 104232: SysLock
+    std::uint32_t syncStart;                         // 104236: SyncStart, ms
+    std::int32_t winDisplay;                         // 104240: WinDisplay
+    std::int32_t winPosGiven;                        // 104244: 1 at a new game
+    std::int32_t novelWindow;                        // 104248: WinType novel
+    std::uint8_t reserved104252[32];                 // 104252: cleared at a new game
+    std::int32_t hoveredPlace;                       // 104284: -1 none
+    std::int32_t placeCount;                         // 104288
+    PlaceEntry places[kPlaceEntries];                // 104292
+    std::int32_t carried104812;                      // 104812: carried unchanged
+    std::int32_t savedPlacePriorities[4];            // 104816
+    std::int32_t carried104832;                      // 104832: carried unchanged
+    std::uint8_t savedFrameShown;                    // 104836 (first byte of 4)
     std::uint8_t pad104837[3];
-    std::int32_t messageSpeedOverride;             // 104840: MessageSpeed ON
-    std::int32_t messageSpeed;                     // 104844: 3 normal, 1 fast, 0 no wait
+    std::int32_t messageSpeedOverride;  // 104840: MessageSpeed ON
+    std::int32_t messageSpeed;          // 104844: 3 normal, 1 fast, 0 no wait
 };
 
 static_assert(std::is_standard_layout_v<ScenarioState>);

@@ -14,7 +14,9 @@
 
 namespace {
 
-void ShowError(const char* textUtf8) { platform::ShowMessageBox(textUtf8, "ERROR", MB_OK | MB_ICONERROR); }
+void ShowError(const char* textUtf8) {
+    platform::ShowMessageBox(textUtf8, "ERROR", MB_OK | MB_ICONERROR);
+}
 
 // "\r" and "\n" spelled out so that one statement stays one trace line.
 std::string ForTrace(std::string_view sjis) {
@@ -51,9 +53,9 @@ std::string_view LastChar(std::string_view text) {
 }  // namespace
 
 ScenarioSystem::ScenarioSystem()
-    : m_State(std::make_unique<ScenarioState>()), m_Command(std::make_unique<ParsedCommand>()), m_Random([] {
-          return std::rand();
-      }) {
+    : m_State(std::make_unique<ScenarioState>()),
+      m_Command(std::make_unique<ParsedCommand>()),
+      m_Random([] { return std::rand(); }) {
     std::memset(m_State.get(), 0, sizeof(ScenarioState));
     InstallHandlers();
 }
@@ -70,7 +72,8 @@ void ScenarioSystem::NotePending(const char* hook, std::string_view command) {
 
 int ScenarioSystem::CurrentWindow(const ScenarioState& state) const {
     if (state.currentWindow >= 0 && state.currentWindow < kWindowCount) return state.currentWindow;
-    ErrorLog().Printf("ScenarioSystem current window %d out of range, window 0 used", state.currentWindow);
+    ErrorLog().Printf("ScenarioSystem current window %d out of range, window 0 used",
+                      state.currentWindow);
     return 0;
 }
 
@@ -85,15 +88,16 @@ bool ScenarioSystem::LoadScript(ScenarioState& state, std::string_view name) {
         return false;
     }
     if (!m_Source || !m_Source->GetSize(member.c_str(), size)) {
-        ErrorLog().Printf("ScenarioSystem::LoadScript %s: size not found", platform::ToUtf8(member).c_str());
+        ErrorLog().Printf("ScenarioSystem::LoadScript %s: size not found",
+                          platform::ToUtf8(member).c_str());
         ShowError("スクリプトサイズが取得できませんでした");
         return false;
     }
     m_ScriptText.clear();
     m_ScriptText.shrink_to_fit();
     if (size > kMaxScriptBytes) {
-        ErrorLog().Printf("ScenarioSystem::LoadScript %s: %u bytes is too large", platform::ToUtf8(member).c_str(),
-                          size);
+        ErrorLog().Printf("ScenarioSystem::LoadScript %s: %u bytes is too large",
+                          platform::ToUtf8(member).c_str(), size);
         ShowError("スクリプト領域確保できませんでした");
         return false;
     }
@@ -105,7 +109,8 @@ bool ScenarioSystem::LoadScript(ScenarioState& state, std::string_view name) {
         return false;
     }
     if (size > 0 && !m_Source->Read(member.c_str(), text.data())) {
-        ErrorLog().Printf("ScenarioSystem::LoadScript %s: read failed", platform::ToUtf8(member).c_str());
+        ErrorLog().Printf("ScenarioSystem::LoadScript %s: read failed",
+                          platform::ToUtf8(member).c_str());
         ShowError("スクリプトファイルが読み込めませんでした");
         return false;
     }
@@ -113,8 +118,8 @@ bool ScenarioSystem::LoadScript(ScenarioState& state, std::string_view name) {
     m_ScriptText = std::move(text);
     state.nextStatement = 0;
     m_Store.Tokenize(std::string_view(m_ScriptText.data(), size));
-    platform::Trace("SCRIPT %s %d statements %zu labels", platform::ToUtf8(member).c_str(), m_Store.StatementCount(),
-                    m_Store.Labels().size());
+    platform::Trace("SCRIPT %s %d statements %zu labels", platform::ToUtf8(member).c_str(),
+                    m_Store.StatementCount(), m_Store.Labels().size());
     return true;
 }
 
@@ -130,7 +135,8 @@ bool ScenarioSystem::ResumeLoadedState(ScenarioState& state) {
 bool ScenarioSystem::JumpToLabel(ScenarioState& state, std::string_view name) {
     int index = m_Store.FindLabel(name);
     if (index < 0) {
-        ErrorLog().Printf("ScenarioSystem::JumpToLabel label %s not found", platform::ToUtf8(name).c_str());
+        ErrorLog().Printf("ScenarioSystem::JumpToLabel label %s not found",
+                          platform::ToUtf8(name).c_str());
         return false;
     }
     state.nextStatement = index;
@@ -180,8 +186,9 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
     if (!fetched) {
         // Past the last statement (or nothing loaded): the scenario ends as
         // with "#", instead of executing empty text forever.
-        ErrorLog().Printf("ScenarioSystem::ExecuteNext %s:%d past the end of the script: scenario ends",
-                          scriptUtf8.c_str(), index);
+        ErrorLog().Printf(
+            "ScenarioSystem::ExecuteNext %s:%d past the end of the script: scenario ends",
+            scriptUtf8.c_str(), index);
         platform::Trace("EXEC %s:%d %d <past the end>", scriptUtf8.c_str(), index, kExecEnd);
         return kExecEnd;
     }
@@ -189,14 +196,15 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
     std::string statement(*fetched);
     std::string_view stmt(statement);
     if (stmt.size() > kMaxStatementBytes) {
-        ErrorLog().Printf("ScenarioSystem::ExecuteNext %s:%d statement of %zu bytes cut to %zu", scriptUtf8.c_str(),
-                          index, stmt.size(), kMaxStatementBytes);
+        ErrorLog().Printf("ScenarioSystem::ExecuteNext %s:%d statement of %zu bytes cut to %zu",
+                          scriptUtf8.c_str(), index, stmt.size(), kMaxStatementBytes);
         stmt = stmt.substr(0, script::FitBytes(stmt, kMaxStatementBytes));
     }
 
     int result = kExecContinue;
     const unsigned char first = stmt.empty() ? 0 : static_cast<unsigned char>(stmt[0]);
-    if (first == '<' || (stmt.size() >= 2 && first == 0x81 && static_cast<unsigned char>(stmt[1]) == 0x79)) {
+    if (first == '<' ||
+        (stmt.size() >= 2 && first == 0x81 && static_cast<unsigned char>(stmt[1]) == 0x79)) {
         result = ParseCommandStatement(state, stmt);
     } else if (first == '#') {
         result = kExecEnd;
@@ -210,7 +218,8 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
         result = kExecContinue;
     }
     if (platform::TraceEnabled()) {
-        platform::Trace("EXEC %s:%d %d %s", scriptUtf8.c_str(), index, result, ForTrace(stmt).c_str());
+        platform::Trace("EXEC %s:%d %d %s", scriptUtf8.c_str(), index, result,
+                        ForTrace(stmt).c_str());
     }
     return result;
 }
@@ -238,7 +247,8 @@ int ScenarioSystem::ExecuteCommand(ScenarioState& state) {
     if (index < 0) {
         std::string name(m_Command->Name());
         if (m_UnknownNoted.insert(name).second)
-            ErrorLog().Printf("ScenarioSystem unknown command %s ignored", platform::ToUtf8(name).c_str());
+            ErrorLog().Printf("ScenarioSystem unknown command %s ignored",
+                              platform::ToUtf8(name).c_str());
         return kExecNone;
     }
     const CommandEntry& entry = m_Commands.At(index);
@@ -253,7 +263,8 @@ int ScenarioSystem::ExecuteSpeaker(ScenarioState& state, std::string_view statem
     std::size_t i = 0;
     while (i < rest.size()) {
         std::size_t n = script::CharLen(rest, i);
-        if (n == 2 && static_cast<unsigned char>(rest[i]) == 0x81 && static_cast<unsigned char>(rest[i + 1]) == 0x7A)
+        if (n == 2 && static_cast<unsigned char>(rest[i]) == 0x81 &&
+            static_cast<unsigned char>(rest[i + 1]) == 0x7A)
             break;
         i += n;
     }
@@ -322,7 +333,8 @@ bool ScenarioSystem::EvaluateCondition(std::string_view cond) const {
         i += n;
     }
     if (i >= cond.size()) {
-        ErrorLog().Printf("ScenarioSystem condition without an operator: %s", platform::ToUtf8(cond).c_str());
+        ErrorLog().Printf("ScenarioSystem condition without an operator: %s",
+                          platform::ToUtf8(cond).c_str());
         return false;
     }
     std::string_view left = cond.substr(0, i);

@@ -31,7 +31,7 @@
 class IResourceSource;
 
 class ScenarioSystem {
-public:
+  public:
     // Longest statement executed; longer statements are cut (log line).
     static constexpr std::size_t kMaxStatementBytes = 511;
     // Largest script accepted; a larger member is treated as memory not obtained.
@@ -104,7 +104,7 @@ public:
     // Logs and traces the first use of a hook that is not set yet.
     void NotePending(const char* hook, std::string_view command);
 
-private:
+  private:
     friend struct ScenarioCommands;
     int ExecuteCommand(ScenarioState& state);
     int ExecuteSpeaker(ScenarioState& state, std::string_view statement);
@@ -125,7 +125,7 @@ private:
     std::set<std::string> m_PendingNoted;
     std::set<std::string> m_UnknownNoted;
 
-public:
+  public:
     // File names of the voices started on the current page, one per voice
     // channel (voice repeat plays them again).
     char m_CurrentVoiceList[8][32] = {};

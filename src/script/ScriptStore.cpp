@@ -12,14 +12,15 @@ constexpr unsigned char kCloseName = 0x7A;  // "】"
 // Walks the text one character at a time. End of text is the length or the
 // first NUL byte.
 class Walker {
-public:
+  public:
     explicit Walker(std::string_view text) : m_Text(text) {
         std::size_t nul = text.find('\0');
         if (nul != std::string_view::npos) m_Text = text.substr(0, nul);
     }
     bool AtEnd() const { return m_Pos >= m_Text.size(); }
     unsigned char Byte(std::size_t ahead = 0) const {
-        return m_Pos + ahead < m_Text.size() ? static_cast<unsigned char>(m_Text[m_Pos + ahead]) : 0;
+        return m_Pos + ahead < m_Text.size() ? static_cast<unsigned char>(m_Text[m_Pos + ahead])
+                                             : 0;
     }
     std::size_t Len() const { return script::CharLen(m_Text, m_Pos); }
     // The current character; advances past it.
@@ -31,9 +32,11 @@ public:
     }
     void Skip(std::size_t n) { m_Pos += n; }
     bool IsOpenName() const { return Byte() == kBracketLead && Len() == 2 && Byte(1) == kOpenName; }
-    bool IsCloseName() const { return Byte() == kBracketLead && Len() == 2 && Byte(1) == kCloseName; }
+    bool IsCloseName() const {
+        return Byte() == kBracketLead && Len() == 2 && Byte(1) == kCloseName;
+    }
 
-private:
+  private:
     std::string_view m_Text;
     std::size_t m_Pos = 0;
 };
@@ -111,7 +114,8 @@ void ScriptStore::Tokenize(std::string_view text) {
             }
             if (!closed) {
                 ++m_Dropped;
-                ErrorLog().Printf("ScriptStore::Tokenize label left open at the end of the script: dropped");
+                ErrorLog().Printf(
+                    "ScriptStore::Tokenize label left open at the end of the script: dropped");
                 break;
             }
             if (name.size() > kMaxLabelBytes) {
@@ -140,7 +144,8 @@ void ScriptStore::Tokenize(std::string_view text) {
             if (!closed) {
                 buf.clear();
                 ++m_Dropped;
-                ErrorLog().Printf("ScriptStore::Tokenize command left open at the end of the script: dropped");
+                ErrorLog().Printf(
+                    "ScriptStore::Tokenize command left open at the end of the script: dropped");
                 break;
             }
             flush();

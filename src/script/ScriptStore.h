@@ -13,7 +13,7 @@
 #include <vector>
 
 class ScriptStore {
-public:
+  public:
     struct Label {
         std::string name;
         int index;  // number of statements before the label
@@ -37,7 +37,7 @@ public:
     // Commands and labels dropped because the text ended inside them.
     int DroppedItems() const { return m_Dropped; }
 
-private:
+  private:
     std::vector<std::string> m_Statements;
     std::vector<Label> m_Labels;
     int m_Dropped = 0;

@@ -15,10 +15,14 @@ namespace script {
 // Length of the character at text[pos]: 2 for a lead byte with a following
 // byte, else 1. A lead byte as the very last byte counts as one byte.
 inline std::size_t CharLen(std::string_view text, std::size_t pos) {
-    return (platform::IsSjisLead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) ? 2 : 1;
+    return (platform::IsSjisLead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size())
+               ? 2
+               : 1;
 }
 
-inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whole-text compare without regard to ASCII case; two-byte characters
 // compare as bytes.

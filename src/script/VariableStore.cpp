@@ -22,12 +22,13 @@ void VariableStore::Clear() {
     m_Limit = 0;
 }
 
-bool VariableStore::Define(int index, std::string_view name, std::int32_t initial, std::int32_t minimum,
-                           std::int32_t maximum) {
+bool VariableStore::Define(int index, std::string_view name, std::int32_t initial,
+                           std::int32_t minimum, std::int32_t maximum) {
     if (index < 0 || index >= kCapacity) return false;
     Entry& e = m_Entries[static_cast<std::size_t>(index)];
     if (!script::CopyField(e.name, name)) {
-        ErrorLog().Printf("VariableStore::Define name of entry %d over %zu bytes cut", index, kNameBytes - 1);
+        ErrorLog().Printf("VariableStore::Define name of entry %d over %zu bytes cut", index,
+                          kNameBytes - 1);
     }
     e.initial = initial;
     e.minimum = minimum;
@@ -84,8 +85,8 @@ void VariableStore::ResetGameVariables() {
 
 std::int32_t VariableStore::ReadInt(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
-                               text[i] == '\f' || text[i] == '\r'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                               text[i] == '\v' || text[i] == '\f' || text[i] == '\r'))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -133,7 +134,9 @@ bool VariableStore::LoadTable(std::string_view csv) {
         if (line.empty() || line[0] == '\r') continue;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (index >= kCapacity) {
-            if (!warned) ErrorLog().Printf("VariableStore::LoadTable rows after the %dth ignored", kCapacity);
+            if (!warned)
+                ErrorLog().Printf("VariableStore::LoadTable rows after the %dth ignored",
+                                  kCapacity);
             warned = true;
             continue;
         }

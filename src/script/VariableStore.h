@@ -21,7 +21,7 @@
 #include <vector>
 
 class VariableStore {
-public:
+  public:
     static constexpr int kCapacity = 2000;
     static constexpr std::size_t kNameBytes = 20;
 
@@ -37,7 +37,8 @@ public:
 
     void Clear();
     // Fails for an index outside 0..1999. Names over 19 bytes are cut.
-    bool Define(int index, std::string_view name, std::int32_t initial, std::int32_t minimum, std::int32_t maximum);
+    bool Define(int index, std::string_view name, std::int32_t initial, std::int32_t minimum,
+                std::int32_t maximum);
     // Value of the last entry with this name, or -1.
     std::int32_t Get(std::string_view name) const;
     // Index of the last entry with this name, or -1.
@@ -63,7 +64,7 @@ public:
     // Decimal integer read like the C library's atoi, wrapping at 32 bits.
     static std::int32_t ReadInt(std::string_view text);
 
-private:
+  private:
     std::vector<Entry> m_Entries;
     int m_Count = 0;
     int m_Limit = 0;  // one past the highest defined index: names are only searched below it

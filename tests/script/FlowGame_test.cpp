@@ -20,7 +20,8 @@ namespace {
 
 std::string Fixture(const char* name) {
     std::string text;
-    EXPECT_TRUE(platform::ReadWholeFile(std::string(VELUNAR_SOURCE_DIR) + "/tests/script/fixtures/flowgame/" + name, text))
+    EXPECT_TRUE(platform::ReadWholeFile(
+        std::string(VELUNAR_SOURCE_DIR) + "/tests/script/fixtures/flowgame/" + name, text))
         << name;
     return Sjis(text);  // the fixtures are kept as UTF-8
 }
@@ -37,12 +38,15 @@ TEST(FlowGame, RunsThroughLoopsCallsConditionsAndArithmetic) {
     ASSERT_TRUE(platform::OpenTrace(tracePath));
 
     TestScriptSource source;
-    for (const char* name : {"main.txt", "sub.txt", "num.csv"}) source.members[name] = Fixture(name);
+    for (const char* name : {"main.txt", "sub.txt", "num.csv"})
+        source.members[name] = Fixture(name);
     ScenarioSystem sys;
     sys.SetScriptSource(&source);
     std::vector<std::string> texts;
     ScenarioHooks hooks;
-    hooks.appendText = [&texts](ScenarioState&, int, std::string_view t) { texts.push_back(platform::ToUtf8(t)); };
+    hooks.appendText = [&texts](ScenarioState&, int, std::string_view t) {
+        texts.push_back(platform::ToUtf8(t));
+    };
     hooks.clearBacklog = [] {};
     hooks.findSpeaker = [](std::string_view name) { return name == Sjis("アリス") ? 4 : -1; };
     hooks.clickWait = [](ScenarioState&) {};
@@ -78,7 +82,8 @@ TEST(FlowGame, RunsThroughLoopsCallsConditionsAndArithmetic) {
     EXPECT_EQ(CountOf(trace, " 0 <If loop, (count<5)>"), 1);
     EXPECT_EQ(CountOf(trace, "EXEC main.txt:8 16 <JumpR sub, sub.txt>"), 1);
     EXPECT_EQ(CountOf(trace, "EXEC sub.txt:2 16 <Return>"), 1);
-    EXPECT_EQ(CountOf(trace, "EXEC main.txt:11 16 <Ifs sub.txt, done, total==30, &, g_seen==1>"), 1);
+    EXPECT_EQ(CountOf(trace, "EXEC main.txt:11 16 <Ifs sub.txt, done, total==30, &, g_seen==1>"),
+              1);
     EXPECT_EQ(CountOf(trace, "EXEC sub.txt:4 1 完了。"), 1);
     EXPECT_EQ(CountOf(trace, "失敗"), 0);
     EXPECT_EQ(CountOf(trace, " 21 #"), 1);

@@ -92,7 +92,8 @@ TEST(ParsedCommand, RandomBytesStayWithinTheFields) {
         std::string s = "<";
         const int len = static_cast<int>(rng() % 700);
         for (int i = 0; i < len; ++i)
-            s += (rng() % 5 == 0) ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % (sizeof(alphabet) - 1)];
+            s += (rng() % 5 == 0) ? static_cast<char>(rng() & 0xFF)
+                                  : alphabet[rng() % (sizeof(alphabet) - 1)];
         const int r = cmd->Parse(s);
         ASSERT_TRUE(r == 0 || r == 22);
         ASSERT_LE(cmd->m_ParamCount, ParsedCommand::kMaxParams);

@@ -19,7 +19,7 @@
 namespace {
 
 class ScenarioSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         m_TracePath = ::testing::TempDir() + "script_system_trace.txt";
@@ -29,7 +29,9 @@ protected:
         hooks.appendText = [this](ScenarioState&, int w, std::string_view text) {
             appended.push_back(std::to_string(w) + ":" + platform::ToUtf8(text));
         };
-        hooks.pageToBacklog = [this](ScenarioState&, int w) { appended.push_back("backlog" + std::to_string(w)); };
+        hooks.pageToBacklog = [this](ScenarioState&, int w) {
+            appended.push_back("backlog" + std::to_string(w));
+        };
         hooks.clearBacklog = [] {};
         hooks.findSpeaker = [this](std::string_view name) {
             for (std::size_t i = 0; i < speakers.size(); ++i)
@@ -50,7 +52,9 @@ protected:
     void TearDown() override { platform::CloseTrace(); }
 
     int Run(const std::string& utf8) { return sys.ParseCommandStatement(sys.State(), Sjis(utf8)); }
-    void AddScript(const std::string& name, const std::string& utf8) { source.members[name] = Sjis(utf8); }
+    void AddScript(const std::string& name, const std::string& utf8) {
+        source.members[name] = Sjis(utf8);
+    }
     std::string TraceText() {
         std::ifstream in(m_TracePath);
         std::stringstream ss;
@@ -73,23 +77,56 @@ TEST_F(ScenarioSystemTest, ResultOfEveryCommandGroup) {
         const char* statement;
         int result;
     } cases[] = {
-        {"<Mov a,1>", 1},           {"<If L, a==99>", 0},        {"<If L, a==1>", 16},
-        {"<Jump L>", 16},           {"<JumpClear>", 1},          {"<SyncStart>", 1},
-        {"<SceneSet s>", 1},        {"<CR>", 1},                 {"<KW>", 2},
-        {"<TW 100>", 3},            {"<WinClear>", 1},           {"<WinFrame ON>", 14},
-        {"<WinPos Def,Def>", 14},   {"<WinSetPry 1,2,3>", 14},   {"<WinImage w.bmp>", 6},
-        {"<WinType novel>", 6},     {"<【名前】>", 0},           {"<SltAdd 0,L,t>", 1},
-        {"<SltRun>", 17},           {"<SltMaskRun>", 18},        {"<SltPlaceAdd 0,c,p,L,f>", 1},
-        {"<SltPlaceRun map>", 19},  {"<SndLoad bgm01,a.ogg>", 1}, {"<SndPlay se01,a.ogg>", 9},
-        {"<SndStop voice08>", 9},   {"<SndPlay bgm03,a.ogg>", 22}, {"<MoviePlay m.mpg>", 1},
-        {"<SystemIcon ON>", 14},    {"<TitleReturn>", 14},       {"<WaitIcon ON>", 1},
-        {"<Date W>", 12},           {"<DateWin>", 1},            {"<PlayStart>", 12},
-        {"<PlayEnd>", 12},          {"<BgSet bg.bmp>", 11},      {"<chrmove 0,10>", 11},
-        {"<CHRSETPARTS>", 11},      {"<UpDate Cross,500>", 12},  {"<Reversal ON>", 12},
-        {"<Rain ON>", 1},           {"<Blur2>", 1},              {"<RenderFlip>", 1},
-        {"<RenderUpdate>", 13},     {"<RenderSet>", 10},         {"<ObjSetCol>", 1},
-        {"<NoSuchCommand 1>", 0},   {"<Mov a", 22},              {"【アリス】", 23},
-        {"</winfontcolor>", 1},     {"<名前 ボブ>", 23},
+        {"<Mov a,1>", 1},
+        {"<If L, a==99>", 0},
+        {"<If L, a==1>", 16},
+        {"<Jump L>", 16},
+        {"<JumpClear>", 1},
+        {"<SyncStart>", 1},
+        {"<SceneSet s>", 1},
+        {"<CR>", 1},
+        {"<KW>", 2},
+        {"<TW 100>", 3},
+        {"<WinClear>", 1},
+        {"<WinFrame ON>", 14},
+        {"<WinPos Def,Def>", 14},
+        {"<WinSetPry 1,2,3>", 14},
+        {"<WinImage w.bmp>", 6},
+        {"<WinType novel>", 6},
+        {"<【名前】>", 0},
+        {"<SltAdd 0,L,t>", 1},
+        {"<SltRun>", 17},
+        {"<SltMaskRun>", 18},
+        {"<SltPlaceAdd 0,c,p,L,f>", 1},
+        {"<SltPlaceRun map>", 19},
+        {"<SndLoad bgm01,a.ogg>", 1},
+        {"<SndPlay se01,a.ogg>", 9},
+        {"<SndStop voice08>", 9},
+        {"<SndPlay bgm03,a.ogg>", 22},
+        {"<MoviePlay m.mpg>", 1},
+        {"<SystemIcon ON>", 14},
+        {"<TitleReturn>", 14},
+        {"<WaitIcon ON>", 1},
+        {"<Date W>", 12},
+        {"<DateWin>", 1},
+        {"<PlayStart>", 12},
+        {"<PlayEnd>", 12},
+        {"<BgSet bg.bmp>", 11},
+        {"<chrmove 0,10>", 11},
+        {"<CHRSETPARTS>", 11},
+        {"<UpDate Cross,500>", 12},
+        {"<Reversal ON>", 12},
+        {"<Rain ON>", 1},
+        {"<Blur2>", 1},
+        {"<RenderFlip>", 1},
+        {"<RenderUpdate>", 13},
+        {"<RenderSet>", 10},
+        {"<ObjSetCol>", 1},
+        {"<NoSuchCommand 1>", 0},
+        {"<Mov a", 22},
+        {"【アリス】", 23},
+        {"</winfontcolor>", 1},
+        {"<名前 ボブ>", 23},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -103,13 +140,16 @@ TEST_F(ScenarioSystemTest, ArithmeticTable) {
         const char* var;
         int expected;
     } cases[] = {
-        {"<Mov a,5>", "a", 5},          {"<Add a,5>", "a", 15},           {"<Sub a,20>", "a", -10},
-        {"<Mul a,3>", "a", 30},         {"<Div a,3>", "a", 3},            {"<Div a,-3>", "a", -3},
-        {"<Div a,0>", "a", 0},          {"<Mod a,3>", "a", 1},            {"<Mod a,0>", "a", 0},
-        {"<Mod a,-3>", "a", 1},         {"<Inc a>", "a", 11},             {"<Dec a>", "a", 9},
-        {"<Add a,b>", "a", 17},         {"<Mov a,unknown>", "a", -1},     {"<Mov c,500>", "c", 100},
-        {"<Mov c,-5>", "c", 0},         {"<Add c,60>", "c", 100},         {"<Mov a,2147483647>", "a", INT_MAX},
-        {"<Mov nosuch,5>", "a", 10},    {"<Div zero,0>", "a", 10},
+        {"<Mov a,5>", "a", 5},       {"<Add a,5>", "a", 15},
+        {"<Sub a,20>", "a", -10},    {"<Mul a,3>", "a", 30},
+        {"<Div a,3>", "a", 3},       {"<Div a,-3>", "a", -3},
+        {"<Div a,0>", "a", 0},       {"<Mod a,3>", "a", 1},
+        {"<Mod a,0>", "a", 0},       {"<Mod a,-3>", "a", 1},
+        {"<Inc a>", "a", 11},        {"<Dec a>", "a", 9},
+        {"<Add a,b>", "a", 17},      {"<Mov a,unknown>", "a", -1},
+        {"<Mov c,500>", "c", 100},   {"<Mov c,-5>", "c", 0},
+        {"<Add c,60>", "c", 100},    {"<Mov a,2147483647>", "a", INT_MAX},
+        {"<Mov nosuch,5>", "a", 10}, {"<Div zero,0>", "a", 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -169,25 +209,25 @@ TEST_F(ScenarioSystemTest, IfConditionTable) {
     } cases[] = {
         {"<If L, x==1>", true},
         {"<If L, x==2>", false},
-        {"<If L, x==1, |, y==5>", true},          // OR short-cut
+        {"<If L, x==1, |, y==5>", true},  // OR short-cut
         {"<If L, x==2, |, y==2>", true},
-        {"<If L, x==2, &, y==2>", false},         // AND group failing
+        {"<If L, x==2, &, y==2>", false},  // AND group failing
         {"<If L, x==1, &, y==2>", true},
         {"<If L, x==1, &, y==3, |, y==2>", true},
         {"<If L, x==2, &, y==2, |, x==5>", false},
         {"<If L, x==2, |, x==1, &, y==2>", true},
-        {"<If L, x==1, &>", false},               // AND with nothing after it
-        {"<If L, x==1,>", true},                  // empty connector
-        {"<If L, undefined==-1>", true},          // undefined variable is -1
+        {"<If L, x==1, &>", false},       // AND with nothing after it
+        {"<If L, x==1,>", true},          // empty connector
+        {"<If L, undefined==-1>", true},  // undefined variable is -1
         {"<If L, (y>1)>", true},
         {"<If L, (y>=3)>", false},
         {"<If L, x!=1>", false},
         {"<If L, x<2>", true},
         {"<If L, x<=1>", true},
-        {"<If L, x=1>", true},                    // any operator starting with "=" tests equality
+        {"<If L, x=1>", true},  // any operator starting with "=" tests equality
         {"<If L, x=<1>", true},
-        {"<If L, (x<>1)>", false},                // any other operator is false
-        {"<If L, x>", false},                     // no operator
+        {"<If L, (x<>1)>", false},  // any other operator is false
+        {"<If L, x>", false},       // no operator
         {"<If>", false},
         {"<If L>", false},
     };
@@ -257,7 +297,8 @@ TEST_F(ScenarioSystemTest, JumpRStackHoldsNinetyNineAndRefusesTheHundredth) {
     st.nextStatement = 0;
     EXPECT_EQ(Run("<JumpR L>"), 22);
     EXPECT_EQ(st.jumpDepth, 99);
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | JumpRのスタック数がオーバーしました。"), std::string::npos);
+    EXPECT_NE(TraceText().find("MSGBOX ERROR | JumpRのスタック数がオーバーしました。"),
+              std::string::npos);
     EXPECT_EQ(Run("<JumpClear>"), 1);
     EXPECT_EQ(st.jumpDepth, 0);
     EXPECT_EQ(st.jumpStackNames[5][0], '\0');
@@ -288,17 +329,20 @@ TEST_F(ScenarioSystemTest, LoadFailuresShowTheirMessagesAndKeepTheName) {
     ScenarioState& st = sys.State();
     EXPECT_FALSE(sys.LoadScript(st, "missing.txt"));
     EXPECT_EQ(Name(), "missing.txt");
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプトサイズが取得できませんでした"), std::string::npos);
+    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプトサイズが取得できませんでした"),
+              std::string::npos);
 
     source.fakeSizes["huge.txt"] = 0xFFFFFFFFu;
     EXPECT_FALSE(sys.LoadScript(st, "huge.txt"));
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプト領域確保できませんでした"), std::string::npos);
+    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプト領域確保できませんでした"),
+              std::string::npos);
     EXPECT_TRUE(sys.ScriptText().empty());
 
     AddScript("bad.txt", "x");
     source.failReads = true;
     EXPECT_FALSE(sys.LoadScript(st, "bad.txt"));
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプトファイルが読み込めませんでした"), std::string::npos);
+    EXPECT_NE(TraceText().find("MSGBOX ERROR | スクリプトファイルが読み込めませんでした"),
+              std::string::npos);
     source.failReads = false;
 
     // A name over 31 bytes is refused; the load reports like a missing file.
@@ -317,13 +361,13 @@ TEST_F(ScenarioSystemTest, SpeakerNames) {
     } cases[] = {
         {"【アリス】", "アリス", 0},
         {"【ボブ】", "ボブ", 1},
-        {"【Aあ】", "Aあ", 2},        // half- and full-width mixed
+        {"【Aあ】", "Aあ", 2},  // half- and full-width mixed
         {"【誰か】", "誰か", -1},
         {"【】", "", -1},
         {"【・・・・】", "・・・", -1},
         {"【・アリス・】", "・・・", -1},
         {"【・アリス】", "・アリス", -1},
-        {"【アリス", "アリス", 0},      // unfinished at the end of the file
+        {"【アリス", "アリス", 0},  // unfinished at the end of the file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -518,7 +562,8 @@ TEST_F(ScenarioSystemTest, SyncEndStoresElapsedMilliseconds) {
 TEST_F(ScenarioSystemTest, CalendarDate) {
     const struct {
         int value, month, day, weekday;
-    } cases[] = {{815, 8, 15, 0}, {801, 8, 1, 0}, {803, 8, 3, 2}, {903, 9, 3, 5}, {1224, 12, 24, 0}, {0, 0, 0, 0}};
+    } cases[] = {{815, 8, 15, 0}, {801, 8, 1, 0},    {803, 8, 3, 2},
+                 {903, 9, 3, 5},  {1224, 12, 24, 0}, {0, 0, 0, 0}};
     for (const auto& c : cases) {
         sys.Variables().Set(Sjis("日付"), c.value);
         int m = -1, d = -1, w = -1;
@@ -542,7 +587,8 @@ TEST_F(ScenarioSystemTest, OverlongStatementIsCutNotOverrun) {
 
 TEST_F(ScenarioSystemTest, LoadsVariableTableFromTheArchive) {
     EXPECT_FALSE(sys.LoadVariables());
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | 変数データの読み込みに失敗しました"), std::string::npos);
+    EXPECT_NE(TraceText().find("MSGBOX ERROR | 変数データの読み込みに失敗しました"),
+              std::string::npos);
     source.members["num.csv"] = "name,i,min,max\r\nfoo,3,0,9\r\n";
     ASSERT_TRUE(sys.LoadVariables());
     EXPECT_EQ(sys.Variables().Get("foo"), 3);
@@ -590,10 +636,10 @@ TEST_F(ScenarioSystemTest, ResumeLoadedStateReloadsTheScriptAtTheSavedIndex) {
 TEST(ExecResultRules, SceneExecutorStopAndFastSkipTable) {
     // result, calls the scene executor, stops the run, value in fast skip
     const int table[][4] = {
-        {0, 0, 0, 0},    {1, 1, 0, 1},    {2, 1, 1, 1},    {3, 1, 1, 1},    {6, 1, 1, 1},
-        {9, 1, 1, 1},    {10, 0, 0, 10},  {11, 1, 1, 1},   {12, 1, 1, 1},   {13, 1, 1, 1},
-        {14, 1, 1, 1},   {16, 0, 0, 16},  {17, 1, 1, 17},  {18, 1, 1, 18},  {19, 1, 1, 19},
-        {20, 0, 0, 20},  {21, 1, 1, 21},  {22, 0, 0, 22},  {23, 1, 0, 1},   {99, 0, 0, 99},
+        {0, 0, 0, 0},   {1, 1, 0, 1},   {2, 1, 1, 1},   {3, 1, 1, 1},   {6, 1, 1, 1},
+        {9, 1, 1, 1},   {10, 0, 0, 10}, {11, 1, 1, 1},  {12, 1, 1, 1},  {13, 1, 1, 1},
+        {14, 1, 1, 1},  {16, 0, 0, 16}, {17, 1, 1, 17}, {18, 1, 1, 18}, {19, 1, 1, 19},
+        {20, 0, 0, 20}, {21, 1, 1, 21}, {22, 0, 0, 22}, {23, 1, 0, 1},  {99, 0, 0, 99},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row[0]);
@@ -610,7 +656,9 @@ TEST_F(ScenarioSystemTest, SceneStepGetsTheCommandOnlyWhenTheResultAsksForIt) {
     ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
     for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));  // hook not set yet
     EXPECT_NE(TraceText().find("PENDING sceneExecutor BgSet"), std::string::npos);
-    sys.Hooks().sceneExecutor = [&seen](ScenarioState&, const ParsedCommand& c) { seen.emplace_back(c.Name()); };
+    sys.Hooks().sceneExecutor = [&seen](ScenarioState&, const ParsedCommand& c) {
+        seen.emplace_back(c.Name());
+    };
     ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
     for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));
     EXPECT_EQ(seen, (std::vector<std::string>{"BgSet", "Mov"}));

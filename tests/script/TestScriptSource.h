@@ -8,7 +8,7 @@
 #include "core/ResourceSource.h"
 
 class TestScriptSource : public IResourceSource {
-public:
+  public:
     std::map<std::string, std::string> members;
     std::map<std::string, std::uint32_t> fakeSizes;  // GetSize answers without data
     bool failReads = false;
