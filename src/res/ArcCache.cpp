@@ -4,15 +4,25 @@
 #include <utility>
 
 #include "core/Clock.h"
+#include "platform/Encoding.h"
 
 namespace {
 
+// ASCII letter case is ignored, but the trail byte of a Shift-JIS character
+// is compared as it is: 0x83 0x41 and 0x83 0x61 are different characters and
+// must not share a cached entry.
 bool SameNameIgnoringCase(const std::string& a, const char* b) {
     std::size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
+        if (platform::IsSjisLead(x)) {
+            if (x != y) return false;
+            if (i + 1 < n && a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
         if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
         if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
         if (x != y) return false;
