@@ -120,6 +120,7 @@ int ArcArchive::OpenMemory(std::vector<std::uint8_t> image, const char* label) {
 }
 
 int ArcArchive::LoadIndex(std::uint64_t fileSize) {
+    m_FileSize = fileSize;
     const std::string logPath = m_Path;
     std::uint8_t header[kArcHeaderSize];
     if (fileSize < kArcHeaderSize || !ReadRange(0, header, sizeof(header))) {
@@ -208,6 +209,8 @@ ArcArchive::ReadStatus ArcArchive::ReadInto(const ArcIndexEntry& e, const std::s
     };
     if (e.storedSize == 0) return fail(kReadNotFound, "absent (stored size 0)");
     if (e.size > kArcMaxEntrySize) return fail(kReadDamaged, "size over the 512 MiB limit");
+    if (std::uint64_t(e.offset) + e.storedSize > m_FileSize)
+        return fail(kReadDamaged, "data lies past the end of the file");
     if (!m_Compressed) {
         // Stored entries go straight into the caller's buffer; never more
         // than the entry size the caller allocated.

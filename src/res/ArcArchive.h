@@ -126,6 +126,7 @@ private:
     std::uint32_t m_Compressed = 0;
     std::uint32_t m_Count = 0;
     int m_Open = 0;
+    std::uint64_t m_FileSize = 0;  // as seen by Open
     std::map<std::string, Indexed> m_Index;
     ArcCache m_Cache;
     std::vector<EntryInfo> m_Entries;
