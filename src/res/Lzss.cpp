@@ -41,8 +41,13 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std:
         }
     } else if (dist == 1) {
         std::memset(d, s[0], len);
+    } else if (dist >= 4) {
+        // The match repeats its own output: chunks no longer than the
+        // distance only read bytes that are already written.
+        std::size_t k = 0;
+        for (; k + 4 <= len; k += 4) CopyFixed<4>(d + k, s + k);
+        for (; k < len; ++k) d[k] = s[k];
     } else {
-        // The match repeats its own output: byte by byte.
         for (std::size_t k = 0; k < len; ++k) d[k] = s[k];
     }
 }
@@ -55,11 +60,42 @@ DecodeResult Decode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* 
     std::size_t out = 0;
     while (out < dstSize && in < srcSize) {
         unsigned flags = src[in++];
-        // Eight literals in a row (typical for pictures): one wide copy.
-        if (flags == 0xFF && srcSize - in >= 8 && dstSize - out >= 8) {
-            CopyFixed<8>(dst + out, src + in);
-            in += 8;
-            out += 8;
+        // Far from both ends a group of eight items (at most 16 input and
+        // 8 * 18 output bytes) needs no bounds checks.
+        if (srcSize - in >= 16 && dstSize - out >= 8 * kMaxMatch) {
+            unsigned left = 8;
+            while (left) {
+                // A run of literals is copied at once (exactly its length,
+                // so a stream that ends early leaves the rest untouched).
+                unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
+                if (run) {
+                    if (run > left) run = left;
+                    if (run == 8) {
+                        CopyFixed<8>(dst + out, src + in);
+                    } else if (run >= 4) {
+                        CopyFixed<4>(dst + out, src + in);
+                        CopyFixed<4>(dst + out + run - 4, src + in + run - 4);
+                    } else {
+                        for (unsigned k = 0; k < run; ++k) dst[out + k] = src[in + k];
+                    }
+                    in += run;
+                    out += run;
+                    flags >>= run;
+                    left -= run;
+                } else {
+                    std::size_t b0 = src[in];
+                    std::size_t b1 = src[in + 1];
+                    in += 2;
+                    std::size_t pos = b0 | ((b1 & 0xF0) << 4);
+                    std::size_t len = (b1 & 0x0F) + kMinMatch;
+                    std::size_t dist = (kRingStart + out - pos) & kRingMask;
+                    if (dist == 0) dist = kRingSize;
+                    CopyMatch(dst, out, dist, len);
+                    out += len;
+                    flags >>= 1;
+                    --left;
+                }
+            }
             continue;
         }
         for (int bit = 0; bit < 8 && out < dstSize; ++bit, flags >>= 1) {

@@ -90,21 +90,33 @@ const Corpus& Data() {
     return c;
 }
 
+// Argument: 0 = the whole mix, 1 = backgrounds, 2 = sprites, 3 = text only.
 void BM_LzssDecode(benchmark::State& state) {
     const Corpus& c = Data();
+    const int kind = static_cast<int>(state.range(0));
+    auto used = [&](std::size_t i) {
+        if (kind == 0) return true;
+        std::size_t k = i % 4;
+        return kind == 1 ? k == 0 : kind == 2 ? (k == 1 || k == 2) : k == 3;
+    };
     std::vector<Bytes> out;
-    for (const auto& p : c.plain) out.emplace_back(p.size());
+    std::size_t total = 0, packed = 0;
+    for (std::size_t i = 0; i < c.plain.size(); ++i) {
+        out.emplace_back(c.plain[i].size());
+        if (used(i)) {
+            total += c.plain[i].size();
+            packed += c.packed[i].size();
+        }
+    }
     for (auto _ : state) {
         for (std::size_t i = 0; i < c.plain.size(); ++i)
-            lzss::Decode(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
+            if (used(i)) lzss::Decode(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
         benchmark::ClobberMemory();
     }
     for (std::size_t i = 0; i < c.plain.size(); ++i)
-        if (out[i] != c.plain[i]) state.SkipWithError("decoded data differs");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(c.total));
-    std::size_t packed = 0;
-    for (const auto& p : c.packed) packed += p.size();
-    state.counters["ratio"] = double(packed) / double(c.total);
+        if (used(i) && out[i] != c.plain[i]) state.SkipWithError("decoded data differs");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(total));
+    state.counters["ratio"] = double(packed) / double(total);
 }
 
 void BM_LzssDecodeReference(benchmark::State& state) {
@@ -140,7 +152,7 @@ void BM_LzssEncode(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LzssDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssDecodeReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameOutput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssEncode)->Unit(benchmark::kMillisecond)->Iterations(1);
