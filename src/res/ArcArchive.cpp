@@ -169,9 +169,10 @@ int ArcArchive::LoadIndex(std::uint64_t fileSize) {
             }
         }
         if (!info.problem.empty()) {
-            ErrorLog().Printf("ArcArchive::Open %s: entry %u \"%s\" refused: %s (size %u, stored %u, offset %u)",
-                              logPath.c_str(), i, LogName(info.name).c_str(), info.problem.c_str(),
-                              e.size, e.storedSize, e.offset);
+            ErrorLog().Printf(
+                "ArcArchive::Open %s: entry %u \"%s\" refused: %s (size %u, stored %u, offset %u)",
+                logPath.c_str(), i, LogName(info.name).c_str(), info.problem.c_str(), e.size,
+                e.storedSize, e.offset);
         } else {
             // The folded name is the key; a name of 32 bytes without NUL is
             // taken as those 32 bytes.
@@ -235,8 +236,8 @@ ArcArchive::ReadStatus ArcArchive::ReadInto(const ArcIndexEntry& e, const std::s
     }
     lzss::DecodeResult r = lzss::Decode(stored.data(), stored.size(), buffer, e.size);
     if (!r.complete) {
-        return fail(kReadDamaged, "compressed data ends after " + std::to_string(r.written) + " of " +
-                                      std::to_string(e.size) + " bytes");
+        return fail(kReadDamaged, "compressed data ends after " + std::to_string(r.written) +
+                                      " of " + std::to_string(e.size) + " bytes");
     }
     if (useCache) m_Cache.Insert(folded.c_str(), buffer, e.size);
     return kReadOk;

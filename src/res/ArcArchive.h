@@ -54,7 +54,7 @@ void UnscrambleArcIndex(std::uint8_t* data, std::size_t size, std::string_view k
 void ScrambleArcIndex(std::uint8_t* data, std::size_t size, std::string_view key);
 
 class ArcArchive : public IResourceSource {
-public:
+  public:
     // One index entry as found in the file, in file order, with the reason
     // it was refused (empty when usable).
     struct EntryInfo {
@@ -107,7 +107,7 @@ public:
     // Number of entries in the look-up map.
     std::size_t UsableCount() const { return m_Index.size(); }
 
-private:
+  private:
     struct Indexed {
         ArcIndexEntry entry;
         std::uint32_t number;
@@ -136,7 +136,7 @@ private:
 // Builds archives in the same format: the index scrambled with the key and,
 // when compressed, every entry LZSS-encoded.
 class ArcWriter {
-public:
+  public:
     void SetKey(std::string_view key) { m_Key.assign(key.substr(0, 255)); }
     void SetCompressed(bool on) { m_Compressed = on; }
     bool IsCompressed() const { return m_Compressed; }
@@ -153,7 +153,7 @@ public:
     bool Write(const std::string& path);
     const std::string& Error() const { return m_Error; }
 
-private:
+  private:
     struct Member {
         std::string name;
         std::vector<std::uint8_t> data;

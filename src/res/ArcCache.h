@@ -10,7 +10,7 @@
 #include <vector>
 
 class ArcCache {
-public:
+  public:
     struct Item {
         std::string name;
         std::uint32_t size = 0;
@@ -39,7 +39,7 @@ public:
     std::size_t Count() const { return m_Items.size(); }
     const Item& ItemAt(std::size_t i) const { return m_Items[i]; }
 
-private:
+  private:
     void Reorder();
     void Evict();
 

@@ -64,7 +64,8 @@ int ToInt(std::string_view field) {
     long long value = 0;
     while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
         value = value * 10 + (field[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
         ++i;
     }
     if (negative) value = -value;

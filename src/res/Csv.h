@@ -43,7 +43,7 @@ void CopyName(char* dst, std::size_t capacity, std::string_view field);
 // "…の領域確保が出来ませんでした。" (no memory), "…が読み込めませんでした。"
 // (member cannot be read). Nothing is read while the archives are not ready.
 class CTableFile {
-public:
+  public:
     // 1 and the member's bytes, or 0 (previous contents freed either way).
     int Load(IResourceSource& script, const char* name);
     const std::vector<std::uint8_t>& Data() const { return m_Data; }
@@ -53,7 +53,7 @@ public:
     }
     void Free() { std::vector<std::uint8_t>().swap(m_Data); }
 
-private:
+  private:
     std::vector<std::uint8_t> m_Data;
 };
 

@@ -14,7 +14,7 @@ struct HighlightEntry {
 };
 
 class HighlightTable {
-public:
+  public:
     static constexpr int kMaxRows = 365;
     static constexpr const char* kFileName = "highlight.csv";
 
@@ -31,7 +31,7 @@ public:
     int Count() const { return m_Count; }
     const HighlightEntry& Row(int row) const { return m_Rows[row]; }
 
-private:
+  private:
     HighlightEntry m_Rows[kMaxRows] = {};
     int m_Count = 0;
 };

@@ -15,7 +15,7 @@ struct IconEntry {
 };
 
 class IconTable {
-public:
+  public:
     static constexpr int kMaxRows = 255;
     static constexpr const char* kFileName = "iconlist.csv";
 
@@ -35,7 +35,7 @@ public:
     int Count() const { return m_Count; }
     const IconEntry& Row(int row) const { return m_Rows[row]; }
 
-private:
+  private:
     IconEntry m_Rows[kMaxRows] = {};
     int m_Count = 0;
 };

@@ -15,7 +15,7 @@
 class IResourceSource;
 
 class CIniFile {
-public:
+  public:
     // 1 when the file could be read (its pairs replace the current ones), 0
     // when it cannot be read (the current pairs are kept).
     int Load(const std::string& path);
@@ -30,6 +30,6 @@ public:
 
     const std::map<std::string, std::string>& Pairs() const { return m_Pairs; }
 
-private:
+  private:
     std::map<std::string, std::string> m_Pairs;
 };

@@ -174,7 +174,7 @@ constexpr int kMaxChain = 256;
 constexpr std::ptrdiff_t kNone = -1;
 
 class Encoder {
-public:
+  public:
     Encoder(const std::uint8_t* data, std::size_t size)
         : m_Data(data), m_Size(size), m_Head(kHashSize, kNone), m_Prev(kRingSize, kNone) {}
 
@@ -209,7 +209,7 @@ public:
         return std::move(m_Out);
     }
 
-private:
+  private:
     std::uint8_t At(std::ptrdiff_t j) const { return j < 0 ? 0 : m_Data[j]; }
 
     static std::size_t Hash(const std::uint8_t* p) {
@@ -236,7 +236,8 @@ private:
         std::size_t maxLen = m_Size - i < kMaxMatch ? m_Size - i : kMaxMatch;
         if (maxLen < kMinMatch) return 0;
         std::size_t best = 0;
-        const std::ptrdiff_t lowest = static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(kRingSize);
+        const std::ptrdiff_t lowest =
+            static_cast<std::ptrdiff_t>(i) - static_cast<std::ptrdiff_t>(kRingSize);
         if (i < kRingSize && m_Data[i] == 0) {
             best = MatchLength(i, lowest, maxLen);
             src = lowest;
@@ -275,7 +276,8 @@ private:
 
     void Match(std::size_t i, std::ptrdiff_t s, std::size_t len) {
         Flag(false);
-        std::size_t pos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(kRingStart) + s) & kRingMask;
+        std::size_t pos =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(kRingStart) + s) & kRingMask;
         m_Out.push_back(static_cast<std::uint8_t>(pos & 0xFF));
         m_Out.push_back(static_cast<std::uint8_t>(((pos >> 4) & 0xF0) | (len - kMinMatch)));
     }

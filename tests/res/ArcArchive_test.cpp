@@ -51,9 +51,15 @@ Bytes HandArchive(const std::vector<HandMember>& members, bool compressed,
         Bytes stored = compressed ? LiteralStream(m.data) : m.data;
         std::size_t at = 8 + 44 * i;
         std::memcpy(&file[at], m.name.data(), std::min<std::size_t>(m.name.size(), 32));
-        Put32(file, at + 32, m.sizeOverride != 0xFFFFFFFF ? m.sizeOverride : static_cast<std::uint32_t>(m.data.size()));
-        Put32(file, at + 36, m.storedOverride != 0xFFFFFFFF ? m.storedOverride : static_cast<std::uint32_t>(stored.size()));
-        Put32(file, at + 40, m.offsetOverride != 0xFFFFFFFF ? m.offsetOverride : static_cast<std::uint32_t>(file.size()));
+        Put32(file, at + 32,
+              m.sizeOverride != 0xFFFFFFFF ? m.sizeOverride
+                                           : static_cast<std::uint32_t>(m.data.size()));
+        Put32(file, at + 36,
+              m.storedOverride != 0xFFFFFFFF ? m.storedOverride
+                                             : static_cast<std::uint32_t>(stored.size()));
+        Put32(file, at + 40,
+              m.offsetOverride != 0xFFFFFFFF ? m.offsetOverride
+                                             : static_cast<std::uint32_t>(file.size()));
         file.insert(file.end(), stored.begin(), stored.end());
     }
     for (std::size_t i = 0; i < 44 * n && !key.empty(); ++i)
@@ -72,12 +78,12 @@ Bytes ReadMember(ArcArchive& arc, const char* name) {
 }
 
 class ArcArchiveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         dir = std::filesystem::temp_directory_path() /
-              ("velunar_arc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("velunar_arc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -137,8 +143,12 @@ TEST_F(ArcArchiveTest, KeyMustMatchAndEmptyKeyReadsPlainIndex) {
 TEST_F(ArcArchiveTest, NameFoldingKeepsShiftJisTrailBytes) {
     // 0x83 0x41 is a double-byte character whose trail byte is 'A'; 0x83 0x61
     // is another character. Folding must not turn one into the other.
-    const std::string upperTrail = "\x83\x41" "BC.bmp";
-    const std::string lowerTrail = "\x83\x61" "bc.bmp";
+    const std::string upperTrail =
+        "\x83\x41"
+        "BC.bmp";
+    const std::string lowerTrail =
+        "\x83\x61"
+        "bc.bmp";
     std::vector<HandMember> members = {
         {upperTrail, B("first")},
         {lowerTrail, B("second")},
@@ -147,14 +157,26 @@ TEST_F(ArcArchiveTest, NameFoldingKeepsShiftJisTrailBytes) {
     ArcArchive arc;
     arc.SetKey(kDefaultArcKey);
     ASSERT_EQ(arc.OpenMemory(HandArchive(members, true)), 1);
-    EXPECT_EQ(ReadMember(arc, "\x83\x41" "bc.BMP"), B("first"));
-    EXPECT_EQ(ReadMember(arc, "\x83\x61" "BC.bmp"), B("second"));
+    EXPECT_EQ(ReadMember(arc,
+                         "\x83\x41"
+                         "bc.BMP"),
+              B("first"));
+    EXPECT_EQ(ReadMember(arc,
+                         "\x83\x61"
+                         "BC.bmp"),
+              B("second"));
     EXPECT_EQ(ReadMember(arc, "foo.txt"), B("foo"));
     EXPECT_EQ(ReadMember(arc, "FOO.txt"), B("foo"));
     // Read twice more: the second reads come from the cache, which must keep
     // the two characters apart as well.
-    EXPECT_EQ(ReadMember(arc, "\x83\x61" "bc.bmp"), B("second"));
-    EXPECT_EQ(ReadMember(arc, "\x83\x41" "bc.bmp"), B("first"));
+    EXPECT_EQ(ReadMember(arc,
+                         "\x83\x61"
+                         "bc.bmp"),
+              B("second"));
+    EXPECT_EQ(ReadMember(arc,
+                         "\x83\x41"
+                         "bc.bmp"),
+              B("first"));
     EXPECT_EQ(arc.Cache().Count(), 3u);
     EXPECT_EQ(FoldArcName("\x83\x41Z\x41"), "\x83\x41z\x61");
     // A lead byte at the very end does not reach past the name.
@@ -203,7 +225,7 @@ TEST_F(ArcArchiveTest, WriterRoundTripCompressedAndStored) {
         ArcWriter w;
         w.SetCompressed(compressed);
         for (const auto& [n, d] : members) ASSERT_TRUE(w.Add(n, d)) << w.Error();
-        EXPECT_FALSE(w.Add("EMPTY.TXT", {}));  // same folded name
+        EXPECT_FALSE(w.Add("EMPTY.TXT", {}));           // same folded name
         EXPECT_FALSE(w.Add(std::string(32, 'x'), {}));  // too long for the field
         std::string path = (dir / "w.arc").string();
         ASSERT_TRUE(w.Write(path));
@@ -278,11 +300,14 @@ TEST_F(ArcArchiveTest, DamagedArchivesFailCleanly) {
     Bytes hugeCount = valid;
     Put32(hugeCount, 0, 0x10000000);
     Bytes tiny = {1, 0, 0};
-    Bytes pastEnd = HandArchive({{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0x7FFFFFF0}}, true);
-    Bytes hugeSize = HandArchive({{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0xFFFFFFFF, 0xF0000000}}, true);
+    Bytes pastEnd =
+        HandArchive({{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0x7FFFFFF0}}, true);
+    Bytes hugeSize = HandArchive(
+        {{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0xFFFFFFFF, 0xF0000000}}, true);
     Bytes storedTooLong = HandArchive({{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 5000}}, true);
     // Compressed data that ends before the entry size is reached.
-    Bytes shortStream = HandArchive({{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0xFFFFFFFF, 400}}, true);
+    Bytes shortStream = HandArchive(
+        {{"a.txt", B("alpha")}, {"b.txt", B("bravo"), 0xFFFFFFFF, 0xFFFFFFFF, 400}}, true);
     const Case cases[] = {
         {"truncated index", truncatedIndex, 0, nullptr, nullptr},
         {"count larger than the file", hugeCount, 0, nullptr, nullptr},

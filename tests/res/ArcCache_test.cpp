@@ -16,7 +16,7 @@ std::vector<std::string> Names(const ArcCache& c) {
 }
 
 class ArcCacheTest : public ::testing::Test {
-protected:
+  protected:
     // Distinct insertion times: the virtual clock moves one frame per call.
     void SetUp() override { platform::SetVirtualClock(true); }
     void TearDown() override { platform::SetVirtualClock(false); }

@@ -16,13 +16,14 @@ namespace fs = std::filesystem;
 namespace {
 
 class ArcToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         tool = std::string(VELUNAR_BINARY_DIR) + "/arctool";
         if (!fs::exists(tool)) GTEST_SKIP() << "arctool not built";
-        dir = fs::temp_directory_path() / ("velunar_arctool_" + std::string(
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = fs::temp_directory_path() /
+              ("velunar_arctool_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "src" / "bg");
     }
@@ -64,7 +65,8 @@ TEST_F(ArcToolTest, PackReadExtractRoundTrip) {
     for (const char* mode : {"", "--store"}) {
         SCOPED_TRACE(mode);
         fs::path arcPath = dir / "Script.arc";
-        ASSERT_EQ(Run("pack " + Q(arcPath) + " " + Q(dir / "src") + " --sjis-text " + mode), 0) << Log();
+        ASSERT_EQ(Run("pack " + Q(arcPath) + " " + Q(dir / "src") + " --sjis-text " + mode), 0)
+            << Log();
 
         // The engine's reader sees Shift-JIS names and contents, CR LF for .txt.
         ArcArchive arc;
@@ -89,7 +91,8 @@ TEST_F(ArcToolTest, PackReadExtractRoundTrip) {
 
         // Only named members; unknown names are an error.
         fs::remove_all(dir / "one");
-        ASSERT_EQ(Run("extract " + Q(arcPath) + " " + Q(dir / "one") + " シナリオ.txt"), 0) << Log();
+        ASSERT_EQ(Run("extract " + Q(arcPath) + " " + Q(dir / "one") + " シナリオ.txt"), 0)
+            << Log();
         EXPECT_EQ(Get(dir / "one" / "シナリオ.txt"), Sjis("【主人公】\r\nこんにちは\r\n"));
         EXPECT_FALSE(fs::exists(dir / "one" / "bg"));
         EXPECT_NE(Run("extract " + Q(arcPath) + " " + Q(dir / "one") + " nothing.txt"), 0);

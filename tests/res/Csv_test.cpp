@@ -16,7 +16,7 @@ namespace {
 
 // Members held in memory, standing in for the script archive.
 class FakeSource : public IResourceSource {
-public:
+  public:
     std::map<std::string, std::string> members;
     bool failReads = false;
     int GetSize(const char* name, std::uint32_t& out) override {
@@ -33,7 +33,7 @@ public:
 };
 
 class TablesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetHeadless(true);
         SetArchivesReady(true);
@@ -53,7 +53,10 @@ TEST(Csv, FieldsAndNumbers) {
         {"a,b\r", false, {"a", "b\r", ""}},
         {",,x", true, {"", "", "x", ""}},
         // 0x83 0x2C would be "," if the trail byte were taken alone.
-        {"\x83\x2C" "z,y", true, {"\x83\x2Cz", "y", ""}},
+        {"\x83\x2C"
+         "z,y",
+         true,
+         {"\x83\x2Cz", "y", ""}},
         {"", true, {""}},
     };
     for (const auto& c : cases) {
@@ -61,13 +64,21 @@ TEST(Csv, FieldsAndNumbers) {
         std::string_view line(c.line);
         std::size_t pos = 0;
         std::vector<std::string> got;
-        for (std::size_t i = 0; i < c.fields.size(); ++i) got.emplace_back(csv::NextField(line, pos, c.crEnds));
+        for (std::size_t i = 0; i < c.fields.size(); ++i)
+            got.emplace_back(csv::NextField(line, pos, c.crEnds));
         EXPECT_EQ(got, c.fields);
     }
 
     const std::pair<const char*, int> numbers[] = {
-        {"12", 12}, {"  -7", -7}, {"+5x", 5}, {"3\r", 3}, {"abc", 0}, {"", 0},
-        {"\t42,", 42}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"12", 12},
+        {"  -7", -7},
+        {"+5x", 5},
+        {"3\r", 3},
+        {"abc", 0},
+        {"", 0},
+        {"\t42,", 42},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
     };
     for (const auto& [text, value] : numbers) EXPECT_EQ(csv::ToInt(text), value) << text;
 
@@ -82,7 +93,8 @@ TEST(Csv, FieldsAndNumbers) {
 }
 
 TEST_F(TablesTest, IconTableLfAndCrLfReadTheSame) {
-    const std::string lf = "no,icon,picture\n1,heart,ic_heart\n2,\x90\xaf,ic_star\n\n3,after,ic_after\n";
+    const std::string lf =
+        "no,icon,picture\n1,heart,ic_heart\n2,\x90\xaf,ic_star\n\n3,after,ic_after\n";
     std::string crlf;
     for (char c : lf) {
         if (c == '\n') crlf += '\r';
@@ -106,7 +118,8 @@ TEST_F(TablesTest, IconTableLfAndCrLfReadTheSame) {
 
 TEST_F(TablesTest, IconTableLimitsAndLoad) {
     std::string text = "header\n";
-    for (int i = 0; i < 300; ++i) text += std::to_string(i) + ",icon" + std::to_string(i) + "," + std::string(40, 'p') + "\n";
+    for (int i = 0; i < 300; ++i)
+        text += std::to_string(i) + ",icon" + std::to_string(i) + "," + std::string(40, 'p') + "\n";
     FakeSource src;
     src.members["iconlist.csv"] = text;
     IconTable t;
@@ -120,7 +133,8 @@ TEST_F(TablesTest, IconTableLimitsAndLoad) {
     FakeSource empty;
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.Load(empty), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: スクリプトがありません"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: スクリプトがありません"),
+              std::string::npos);
 
     // Archives not ready: nothing is parsed.
     SetArchivesReady(false);
@@ -174,7 +188,8 @@ TEST_F(TablesTest, GenericLoaderAndItsMessages) {
     EXPECT_EQ(f.Load(src, "extra_bgm.csv"), 0);
     EXPECT_EQ(f.Size(), 0u);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("ERROR: extra_bgm.csvのサイズ取得が出来ませんでした。"), std::string::npos) << err;
+    EXPECT_NE(err.find("ERROR: extra_bgm.csvのサイズ取得が出来ませんでした。"), std::string::npos)
+        << err;
 
     src.failReads = true;
     testing::internal::CaptureStderr();

@@ -40,8 +40,9 @@ Bytes PictureLike(std::size_t w, std::size_t h, unsigned seed) {
 }
 
 Bytes TextLike(std::size_t size) {
-    const std::string words[] = {"\x82\xa0\x82\xa2", "KW\r\n", "\x81\x75\x93\xfa\x96\x7b\x81\x76",
-                                 "BG(bg01,0)\r\n", "\x82\xcd\x82\xa2", "voice01_0034.ogg"};
+    const std::string words[] = {
+        "\x82\xa0\x82\xa2", "KW\r\n",           "\x81\x75\x93\xfa\x96\x7b\x81\x76",
+        "BG(bg01,0)\r\n",   "\x82\xcd\x82\xa2", "voice01_0034.ogg"};
     Bytes out;
     std::mt19937 rng(7);
     while (out.size() < size) {
@@ -60,9 +61,12 @@ TEST(Lzss, RoundTripsAllKindsOfData) {
     Bytes zerosThenData(9000, 0);
     zerosThenData.insert(zerosThenData.end(), random.begin(), random.begin() + 100);
     Bytes runs;
-    for (int i = 0; i < 300; ++i) runs.insert(runs.end(), static_cast<std::size_t>(i % 40 + 1), static_cast<std::uint8_t>('a' + i % 3));
+    for (int i = 0; i < 300; ++i)
+        runs.insert(runs.end(), static_cast<std::size_t>(i % 40 + 1),
+                    static_cast<std::uint8_t>('a' + i % 3));
     Bytes period4096;  // repeats exactly one ring length apart
-    for (int i = 0; i < 3; ++i) period4096.insert(period4096.end(), random.begin(), random.begin() + 4096);
+    for (int i = 0; i < 3; ++i)
+        period4096.insert(period4096.end(), random.begin(), random.begin() + 4096);
 
     const struct {
         const char* what;

@@ -27,7 +27,8 @@ Bytes Sprite(int w, int h, std::mt19937& rng) {
                 int shade = ((x - left) / 12 + y / 16) % 5;
                 std::uint8_t n = static_cast<std::uint8_t>(rng() % 3);
                 px.insert(px.end(), {static_cast<std::uint8_t>(180 + shade * 10 + n),
-                                     static_cast<std::uint8_t>(150 + shade * 8), static_cast<std::uint8_t>(140 + shade * 6)});
+                                     static_cast<std::uint8_t>(150 + shade * 8),
+                                     static_cast<std::uint8_t>(140 + shade * 6)});
             }
         }
     }
@@ -41,8 +42,9 @@ Bytes Background(int w, int h, std::mt19937& rng) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t n = static_cast<std::uint8_t>(rng() % 4);
-            px.insert(px.end(), {static_cast<std::uint8_t>(x / 4 + n), static_cast<std::uint8_t>(y / 3 + n),
-                                 static_cast<std::uint8_t>((x + y) / 6)});
+            px.insert(px.end(),
+                      {static_cast<std::uint8_t>(x / 4 + n), static_cast<std::uint8_t>(y / 3 + n),
+                       static_cast<std::uint8_t>((x + y) / 6)});
         }
     return px;
 }
@@ -51,9 +53,14 @@ Bytes ScriptText(std::size_t size, std::mt19937& rng) {
     // Shift-JIS lines of a scenario: speaker names, text, commands.
     const char* lines[] = {
         "\x81\x79\x8e\xe5\x90\x6c\x8c\xf6\x81\x7a\r\n",
-        "\x81\x75\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x8d\xa1\x93\xfa\x82\xe0\x82\xa2\x82\xa2\x93\x56\x8b\x43\x82\xbe\x82\xcb\x81\x76\r\n",
-        "KW\r\n", "BG(bg012a,0,0)\r\n", "CH(2,ch03_smile,400,0)\r\n", "VOICE(voice01,v_0123)\r\n",
-        "\x94\xde\x8f\x97\x82\xcd\x8f\xad\x82\xb5\x8d\xa2\x82\xc1\x82\xbd\x82\xe6\x82\xa4\x82\xc9\x8f\xce\x82\xc1\x82\xbd\x81\x42\r\n",
+        "\x81\x75\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd\x81\x41\x8d\xa1\x93\xfa\x82\xe0\x82\xa2"
+        "\x82\xa2\x93\x56\x8b\x43\x82\xbe\x82\xcb\x81\x76\r\n",
+        "KW\r\n",
+        "BG(bg012a,0,0)\r\n",
+        "CH(2,ch03_smile,400,0)\r\n",
+        "VOICE(voice01,v_0123)\r\n",
+        "\x94\xde\x8f\x97\x82\xcd\x8f\xad\x82\xb5\x8d\xa2\x82\xc1\x82\xbd\x82\xe6\x82\xa4\x82\xc9"
+        "\x8f\xce\x82\xc1\x82\xbd\x81\x42\r\n",
         "UpDate(1,500)\r\n"};
     Bytes out;
     while (out.size() < size) {
@@ -73,10 +80,18 @@ struct Corpus {
         while (total < 20u * 1000 * 1000) {
             Bytes b;
             switch (plain.size() % 4) {
-                case 0: b = Background(800, 600, rng); break;
-                case 1: b = Sprite(400, 600, rng); break;
-                case 2: b = Sprite(300, 500, rng); break;
-                default: b = ScriptText(300 * 1000, rng); break;
+                case 0:
+                    b = Background(800, 600, rng);
+                    break;
+                case 1:
+                    b = Sprite(400, 600, rng);
+                    break;
+                case 2:
+                    b = Sprite(300, 500, rng);
+                    break;
+                default:
+                    b = ScriptText(300 * 1000, rng);
+                    break;
             }
             total += b.size();
             packed.push_back(lzss::Encode(b.data(), b.size()));
@@ -110,7 +125,8 @@ void BM_LzssDecode(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (std::size_t i = 0; i < c.plain.size(); ++i)
-            if (used(i)) lzss::Decode(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
+            if (used(i))
+                lzss::Decode(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
         benchmark::ClobberMemory();
     }
     for (std::size_t i = 0; i < c.plain.size(); ++i)
@@ -125,7 +141,8 @@ void BM_LzssDecodeReference(benchmark::State& state) {
     for (const auto& p : c.plain) out.emplace_back(p.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < c.plain.size(); ++i)
-            lzss::DecodeReference(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
+            lzss::DecodeReference(c.packed[i].data(), c.packed[i].size(), out[i].data(),
+                                  out[i].size());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(c.total));
@@ -136,7 +153,8 @@ void BM_MemcpySameOutput(benchmark::State& state) {
     std::vector<Bytes> out;
     for (const auto& p : c.plain) out.emplace_back(p.size());
     for (auto _ : state) {
-        for (std::size_t i = 0; i < c.plain.size(); ++i) std::memcpy(out[i].data(), c.plain[i].data(), out[i].size());
+        for (std::size_t i = 0; i < c.plain.size(); ++i)
+            std::memcpy(out[i].data(), c.plain[i].data(), out[i].size());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(c.total));

@@ -65,7 +65,7 @@ void Error(const char* fmt, const std::string& a = "", const std::string& b = ""
 
 // A progress line for operations that take longer than a second.
 class Progress {
-public:
+  public:
     explicit Progress(const char* what) : m_What(what), m_Start(platform::NowMs()) {}
     ~Progress() {
         if (m_Shown) std::fprintf(stderr, "\n");
@@ -79,7 +79,7 @@ public:
         std::fflush(stderr);
     }
 
-private:
+  private:
     const char* m_What;
     std::uint32_t m_Start;
     std::uint32_t m_Last = 0;
@@ -142,8 +142,8 @@ std::string NameToPath(const std::string& sjis) {
         unsigned char c = static_cast<unsigned char>(sjis[i]);
         std::size_t len = platform::IsSjisLead(c) && i + 1 < sjis.size() ? 2 : 1;
         std::string ch = sjis.substr(i, len);
-        std::string conv = (c < 0x20 || c == 0x7F) ? std::string("\xEF\xBF\xBD")
-                                                   : platform::ToUtf8(ch);
+        std::string conv =
+            (c < 0x20 || c == 0x7F) ? std::string("\xEF\xBF\xBD") : platform::ToUtf8(ch);
         if (conv.empty() || conv.find("\xEF\xBF\xBD") != std::string::npos) {
             for (unsigned char b : ch) {
                 char buf[4];
@@ -176,7 +176,8 @@ std::string NameToPath(const std::string& sjis) {
 std::string ShownName(const std::string& sjis) { return NameToPath(sjis); }
 
 // Every file below dir, as paths relative to it with "/" between folders.
-void CollectFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
+void CollectFiles(const std::string& dir, const std::string& prefix,
+                  std::vector<std::string>& out) {
     std::vector<std::string> names = platform::ListDirectory(dir);
     for (const std::string& n : names) {
         if (n == "." || n == "..") continue;
@@ -244,14 +245,16 @@ int Pack(const Options& o) {
             continue;
         }
         if (it.sjis.size() > kArcNameSize - 1) {
-            Error("%s: the name is %s bytes in Shift-JIS; at most 31 fit", f, std::to_string(it.sjis.size()));
+            Error("%s: the name is %s bytes in Shift-JIS; at most 31 fit", f,
+                  std::to_string(it.sjis.size()));
             bad = true;
             continue;
         }
         items.push_back(std::move(it));
     }
     if (bad) return kExitFailed;
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sjis < b.sjis; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.sjis < b.sjis; });
 
     ArcWriter writer;
     writer.SetKey(o.key);
@@ -320,7 +323,8 @@ int Extract(const Options& o) {
     if (!OpenArchive(o.args[0], o.key, arc)) return kExitFailed;
     std::string outDir = o.args.size() > 1 ? o.args[1] : ".";
     std::vector<std::string> wanted;  // folded Shift-JIS names
-    for (std::size_t i = 2; i < o.args.size(); ++i) wanted.push_back(FoldArcName(platform::Sjis(o.args[i])));
+    for (std::size_t i = 2; i < o.args.size(); ++i)
+        wanted.push_back(FoldArcName(platform::Sjis(o.args[i])));
     std::vector<bool> found(wanted.size(), false);
 
     // The entries a look-up would give: the last of each folded name, usable.
@@ -328,7 +332,8 @@ int Extract(const Options& o) {
     for (const auto& e : arc.Entries()) {
         if (e.entry.storedSize == 0 || !e.problem.empty()) continue;
         const ArcIndexEntry* current = arc.Find(e.name.c_str());
-        if (!current || current->offset != e.entry.offset || current->storedSize != e.entry.storedSize)
+        if (!current || current->offset != e.entry.offset ||
+            current->storedSize != e.entry.storedSize)
             continue;
         if (!wanted.empty()) {
             auto it = std::find(wanted.begin(), wanted.end(), FoldArcName(e.name));
@@ -366,7 +371,8 @@ int Extract(const Options& o) {
         }
         std::string full = platform::JoinPath(outDir, path);
         std::size_t slash = full.rfind('/');
-        if (slash != std::string::npos && slash > 0) platform::MakeDirectories(full.substr(0, slash));
+        if (slash != std::string::npos && slash > 0)
+            platform::MakeDirectories(full.substr(0, slash));
         if (!platform::WriteFileAtomic(full, data.data(), data.size())) {
             Error("cannot write %s", full);
             status = kExitFailed;
@@ -374,7 +380,8 @@ int Extract(const Options& o) {
         }
         progress.Update(++done, todo.size());
     }
-    if (status == kExitOk) std::printf("extracted %zu members to %s\n", todo.size(), outDir.c_str());
+    if (status == kExitOk)
+        std::printf("extracted %zu members to %s\n", todo.size(), outDir.c_str());
     return status;
 }
 
@@ -397,7 +404,8 @@ int Verify(const Options& o) {
             std::vector<std::uint8_t> data;
             if (arc.ReadEntry(e.entry, data, &problem) == ArcArchive::kReadOk) continue;
         }
-        std::fprintf(stderr, "damaged: #%u %s: %s\n", e.number, ShownName(e.name).c_str(), problem.c_str());
+        std::fprintf(stderr, "damaged: #%u %s: %s\n", e.number, ShownName(e.name).c_str(),
+                     problem.c_str());
         ++damaged;
     }
     if (damaged) {
