@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorLog.h"
@@ -19,12 +20,21 @@ using Bytes = std::vector<std::uint8_t>;
 // An archive built here by hand, independently of ArcWriter and the encoder:
 // compressed members use a plain literal-only LZSS stream (0xFF flag before
 // every eight bytes), which any decoder of the format must accept.
+// The overrides replace the index fields to make damaged archives.
 struct HandMember {
+    HandMember(std::string n, Bytes d, std::uint32_t stored = 0xFFFFFFFF,
+               std::uint32_t offset = 0xFFFFFFFF, std::uint32_t size = 0xFFFFFFFF)
+        : name(std::move(n)),
+          data(std::move(d)),
+          storedOverride(stored),
+          offsetOverride(offset),
+          sizeOverride(size) {}
     std::string name;
     Bytes data;
-    std::uint32_t storedOverride = 0xFFFFFFFF;
-    std::uint32_t offsetOverride = 0xFFFFFFFF;
-    std::uint32_t sizeOverride = 0xFFFFFFFF;
+    std::uint32_t storedOverride;
+    std::uint32_t offsetOverride;
+    std::uint32_t sizeOverride;
+    Bytes rawStream;  // compressed: this stream instead of the literal-only one
 };
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -48,7 +58,9 @@ Bytes HandArchive(const std::vector<HandMember>& members, bool compressed,
     Put32(file, 4, compressed ? 1 : 0);
     for (std::size_t i = 0; i < n; ++i) {
         const HandMember& m = members[i];
-        Bytes stored = compressed ? LiteralStream(m.data) : m.data;
+        Bytes stored = !compressed           ? m.data
+                       : m.rawStream.empty() ? LiteralStream(m.data)
+                                             : m.rawStream;
         std::size_t at = 8 + 44 * i;
         std::memcpy(&file[at], m.name.data(), std::min<std::size_t>(m.name.size(), 32));
         Put32(file, at + 32,
@@ -107,14 +119,20 @@ TEST_F(ArcArchiveTest, ReadsHandBuiltArchivesWithDefaultKey) {
         {"bg01.bmp", picture},
         {"one.bin", {0x7F}},
     };
+    // A stream with matches, written by hand: "ab", then a match two back of
+    // length 8 and one at ring position 0 (never written: zeros) of length 3.
+    HandMember matches{"Matches.bin", B(std::string("ababababab") + std::string(3, '\0'))};
+    matches.rawStream = {0x03, 'a', 'b', 0xEE, 0xF5, 0x00, 0x00};
     for (bool compressed : {true, false}) {
         SCOPED_TRACE(compressed ? "compressed" : "stored");
+        std::vector<HandMember> all = members;
+        all.push_back(matches);
         ArcArchive arc;
         arc.SetKey(kDefaultArcKey);
-        ASSERT_EQ(arc.Open(Write("hand.arc", HandArchive(members, compressed)).c_str()), 1);
-        EXPECT_EQ(arc.Count(), 4u);
+        ASSERT_EQ(arc.Open(Write("hand.arc", HandArchive(all, compressed)).c_str()), 1);
+        EXPECT_EQ(arc.Count(), 5u);
         EXPECT_EQ(arc.IsCompressed(), compressed);
-        for (const auto& m : members) EXPECT_EQ(ReadMember(arc, m.name.c_str()), m.data) << m.name;
+        for (const auto& m : all) EXPECT_EQ(ReadMember(arc, m.name.c_str()), m.data) << m.name;
         EXPECT_EQ(ReadMember(arc, "missing.txt"), B("<absent>"));
     }
 }
