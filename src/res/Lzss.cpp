@@ -36,8 +36,11 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std:
         } else if (len >= 4) {
             CopyFixed<4>(d, s);
             CopyFixed<4>(d + len - 4, s + len - 4);
-        } else {
-            for (std::size_t k = 0; k < len; ++k) d[k] = s[k];
+        } else if (len >= 2) {
+            CopyFixed<2>(d, s);
+            CopyFixed<2>(d + len - 2, s + len - 2);
+        } else if (len == 1) {
+            d[0] = s[0];
         }
     } else if (dist == 1) {
         std::memset(d, s[0], len);
