@@ -284,6 +284,12 @@ int Pack(const Options& o) {
         }
         progress.Update(++done, items.size());
     }
+    std::size_t slash = arcPath.rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !platform::MakeDirectories(arcPath.substr(0, slash))) {
+        Error("cannot create the folder of %s", arcPath);
+        return kExitFailed;
+    }
     if (!writer.Write(arcPath)) {
         Error("%s", writer.Error());
         return kExitFailed;
