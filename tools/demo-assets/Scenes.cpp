@@ -281,7 +281,7 @@ Image TitleSky(int W, int H) {
   img.VGradient(0, 0, W, H, Rgb(20, 26, 70), Rgb(190, 150, 200));
   Stars(img, 500, H * 2 / 3, 99);
   Clouds(img, H / 2, H, Rgb(240, 200, 230), 0.5f, 71);
-  Moon(img, W * 0.22f, H * 0.3f, 70);
+  Moon(img, W * 0.74f, H * 0.24f, 64);
   return img;
 }
 
