@@ -22,6 +22,11 @@ bool Output::Write(const std::string& relPath, const std::vector<std::uint8_t>& 
   return true;
 }
 
+void Output::Fail(const std::string& what) {
+  std::fprintf(stderr, "demo-assets: %s\n", what.c_str());
+  ++failures_;
+}
+
 namespace {
 
 void Put16(std::vector<std::uint8_t>& v, size_t at, std::uint32_t x) {

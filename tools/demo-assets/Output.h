@@ -16,6 +16,8 @@ class Output {
   explicit Output(std::string root) : root_(std::move(root)) {}
   // Writes bytes to root/relPath (folders created). Returns false on failure.
   bool Write(const std::string& relPath, const std::vector<std::uint8_t>& bytes);
+  // Reports a file that could not be produced.
+  void Fail(const std::string& what);
   const std::string& Root() const { return root_; }
   int Failures() const { return failures_; }
   size_t Count() const { return count_; }
