@@ -20,6 +20,17 @@ void Pcm::Normalize(float peak) {
   }
 }
 
+Pcm Pcm::MonoHalfRate() const {
+  Pcm out(Frames() / 2);
+  out.rate = rate / 2;
+  out.channels = 1;
+  for (std::size_t i = 0; i < out.Frames(); ++i) {
+    float v = (l[2 * i] + l[2 * i + 1] + r[2 * i] + r[2 * i + 1]) * 0.25f;
+    out.l[i] = out.r[i] = v;
+  }
+  return out;
+}
+
 namespace {
 
 void Append(std::vector<std::uint8_t>& v, const void* p, size_t n) {
@@ -44,7 +55,7 @@ std::vector<std::uint8_t> EncodeOgg(const Pcm& pcm, float quality, int serial) {
   std::vector<std::uint8_t> out;
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, kRate, quality) != 0) {
+  if (vorbis_encode_init_vbr(&vi, pcm.channels, pcm.rate, quality) != 0) {
     vorbis_info_clear(&vi);
     return out;
   }
@@ -77,7 +88,7 @@ std::vector<std::uint8_t> EncodeOgg(const Pcm& pcm, float quality, int serial) {
     } else {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       std::memcpy(buf[0], &pcm.l[pos], n * sizeof(float));
-      std::memcpy(buf[1], &pcm.r[pos], n * sizeof(float));
+      if (pcm.channels == 2) std::memcpy(buf[1], &pcm.r[pos], n * sizeof(float));
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       pos += n;
     }
@@ -113,22 +124,23 @@ std::vector<std::uint8_t> EncodeOgg(const Pcm& pcm, float quality, int serial) {
 
 std::vector<std::uint8_t> EncodeWav16(const Pcm& pcm) {
   std::vector<std::uint8_t> v;
-  const std::uint32_t data = static_cast<std::uint32_t>(pcm.Frames() * 4);
+  const std::uint32_t ch = static_cast<std::uint32_t>(pcm.channels);
+  const std::uint32_t data = static_cast<std::uint32_t>(pcm.Frames() * 2 * ch);
   Append(v, "RIFF", 4);
   Put32(v, 36 + data);
   Append(v, "WAVEfmt ", 8);
   Put32(v, 16);
   Put16(v, 1);
-  Put16(v, 2);
-  Put32(v, kRate);
-  Put32(v, kRate * 4);
-  Put16(v, 4);
+  Put16(v, ch);
+  Put32(v, static_cast<std::uint32_t>(pcm.rate));
+  Put32(v, static_cast<std::uint32_t>(pcm.rate) * 2 * ch);
+  Put16(v, 2 * ch);
   Put16(v, 16);
   Append(v, "data", 4);
   Put32(v, data);
   for (size_t i = 0; i < pcm.Frames(); ++i) {
     Put16(v, static_cast<std::uint16_t>(S16(pcm.l[i])));
-    Put16(v, static_cast<std::uint16_t>(S16(pcm.r[i])));
+    if (ch == 2) Put16(v, static_cast<std::uint16_t>(S16(pcm.r[i])));
   }
   return v;
 }
@@ -170,15 +182,16 @@ std::vector<std::uint8_t> EncodeImaAdpcmWav(const Pcm& pcm) {
   MemFile mem;
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
   SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
+  info.samplerate = pcm.rate;
+  info.channels = pcm.channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM;
   SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &mem);
   if (!f) return {};
-  std::vector<short> inter(pcm.Frames() * 2);
+  const std::size_t ch = static_cast<std::size_t>(pcm.channels);
+  std::vector<short> inter(pcm.Frames() * ch);
   for (size_t i = 0; i < pcm.Frames(); ++i) {
-    inter[2 * i] = S16(pcm.l[i]);
-    inter[2 * i + 1] = S16(pcm.r[i]);
+    inter[ch * i] = S16(pcm.l[i]);
+    if (ch == 2) inter[ch * i + 1] = S16(pcm.r[i]);
   }
   sf_writef_short(f, inter.data(), static_cast<sf_count_t>(pcm.Frames()));
   sf_close(f);

@@ -70,9 +70,21 @@ void Image::Blend(int x, int y, const Color& c, float cov) {
   float sa = Clamp01(c.a * cov);
   if (sa <= 0) return;
   std::uint8_t* p = Px(x, y);
+  if (sa >= 1.0f) {  // opaque: plain store
+    p[0] = To8(c.r);
+    p[1] = To8(c.g);
+    p[2] = To8(c.b);
+    p[3] = 255;
+    return;
+  }
+  if (p[3] == 255) {  // opaque destination: a straight mix
+    p[0] = To8(p[0] / 255.0f + (c.r - p[0] / 255.0f) * sa);
+    p[1] = To8(p[1] / 255.0f + (c.g - p[1] / 255.0f) * sa);
+    p[2] = To8(p[2] / 255.0f + (c.b - p[2] / 255.0f) * sa);
+    return;
+  }
   float da = p[3] / 255.0f;
   float oa = sa + da * (1 - sa);
-  if (oa <= 0) return;
   float k = da * (1 - sa);
   p[0] = To8((c.r * sa + p[0] / 255.0f * k) / oa);
   p[1] = To8((c.g * sa + p[1] / 255.0f * k) / oa);

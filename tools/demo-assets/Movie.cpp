@@ -107,6 +107,7 @@ bool Drain(AVFormatContext* oc, Encoder& e, AVFrame* frame, AVPacket* pkt) {
 
 std::vector<std::uint8_t> Encode() {
   std::vector<std::uint8_t> result;
+  av_log_set_level(AV_LOG_ERROR);
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, "mpeg", nullptr) < 0 || !oc) return result;
   oc->flags |= AVFMT_FLAG_BITEXACT;

@@ -132,7 +132,7 @@ void WriteMusic(Output& out) {
     Pcm pcm = Render(s);
     std::string name = s.file;
     if (name.size() > 4 && name.substr(name.size() - 4) == ".mp3") out.Write("bgm/" + name, EncodeMp3(pcm, 128));
-    else out.Write("bgm/" + name, EncodeOgg(pcm, 0.2f, s.serial));
+    else out.Write("bgm/" + name, EncodeOgg(pcm, 0.0f, s.serial));
   }
 }
 

@@ -37,11 +37,15 @@ void Moon(Image& img, float cx, float cy, float r) {
 }
 
 void Clouds(Image& img, int y0, int y1, Color c, float density, std::uint32_t seed) {
+  // Noise is sampled every second pixel; clouds are soft enough for that.
   for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < img.W(); ++x) {
+    for (int x = 0; x < img.W(); x += 2) {
       float n = Fbm(x / 180.0f, y / 60.0f, seed, 4);
       float a = (n - (1.0f - density)) * 3.0f;
-      if (a > 0) img.Blend(x, y, c, std::min(1.0f, a) * 0.8f);
+      if (a > 0) {
+        img.Blend(x, y, c, std::min(1.0f, a) * 0.8f);
+        img.Blend(x + 1, y, c, std::min(1.0f, a) * 0.8f);
+      }
     }
 }
 
@@ -227,9 +231,10 @@ Image Park(int W, int H) {
   img.VGradient(0, 0, W, horizon, Rgb(90, 160, 240), Rgb(200, 230, 255));
   Clouds(img, 10, horizon - 40, Rgb(255, 255, 255), 0.45f, 17);
   for (int y = horizon; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+    for (int x = 0; x < W; x += 2) {
       float n = Fbm(x / 30.0f, y / 12.0f, 31, 3);
       img.Set(x, y, Color{0.3f + n * 0.15f, 0.55f + n * 0.2f, 0.25f + n * 0.08f, 1});
+      img.Set(x + 1, y, Color{0.3f + n * 0.16f, 0.55f + n * 0.21f, 0.25f + n * 0.08f, 1});
     }
   img.Triangle(W * 0.45f, float(horizon), W * 0.3f, float(H), W * 0.62f, float(H), Rgb(220, 200, 160));
   Rng rng(12);

@@ -342,25 +342,27 @@ void WriteSounds(Output& out) {
       {&kMio, "voice/mio_003.ogg", "mata ashita", 1},
   };
   std::uint32_t seed = 100;
-  for (const Line& l : lines) ogg(l.file, Speak(*l.sp, l.text, l.contour, seed++));
+  // Voices are stored as they usually are: one channel at 22.05 kHz.
+  auto voice = [&](const std::string& path, const Pcm& pcm) { ogg(path, pcm.MonoHalfRate()); };
+  for (const Line& l : lines) voice(l.file, Speak(*l.sp, l.text, l.contour, seed++));
   // One voice as IMA ADPCM WAVE so that decoder is used in play.
-  out.Write("voice/mio_004.wav", EncodeImaAdpcmWav(Speak(kMio, "arigatou", 0, seed++)));
+  out.Write("voice/mio_004.wav", EncodeImaAdpcmWav(Speak(kMio, "arigatou", 0, seed++).MonoHalfRate()));
 
   // Brand and title calls: seven speakers each, picked at random by the title.
   const Speaker* seven[7] = {&kHiyori, &kRen, &kMio, &kOthers[0], &kOthers[1], &kOthers[2], &kOthers[4]};
   for (int k = 0; k < 7; ++k) {
     char name[64];
     std::snprintf(name, sizeof name, "voice/logo_se%03d.ogg", k + 1);
-    ogg(name, Speak(*seven[k], "verunaaru", 0, 300 + k));
+    voice(name, Speak(*seven[k], "verunaaru", 0, 300 + k));
     std::snprintf(name, sizeof name, "voice/title_se%03d.ogg", k + 1);
-    ogg(name, Speak(*seven[k], "verunaaru!", 2, 400 + k));
+    voice(name, Speak(*seven[k], "verunaaru!", 2, 400 + k));
   }
   // Volume samples of the eight voice sliders.
   const Speaker* eight[8] = {&kHiyori, &kRen, &kMio, &kOthers[0], &kOthers[1], &kOthers[2], &kOthers[3], &kOthers[4]};
   for (int k = 0; k < 8; ++k) {
     char name[64];
     std::snprintf(name, sizeof name, "voice/voice-sample%02d.ogg", k + 1);
-    ogg(name, Speak(*eight[k], "koe no ookisa", 0, 500 + k));
+    voice(name, Speak(*eight[k], "koe no ookisa", 0, 500 + k));
   }
 }
 

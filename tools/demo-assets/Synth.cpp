@@ -10,6 +10,26 @@ namespace demo {
 
 namespace {
 constexpr float kTwoPi = 6.28318531f;
+
+// Table sine with linear interpolation: plenty for synthesis, and far
+// cheaper than the library call in the per-sample loops.
+struct SineTable {
+  static constexpr int kSize = 8192;
+  float v[kSize + 1];
+  SineTable() {
+    for (int i = 0; i <= kSize; ++i) v[i] = static_cast<float>(std::sin(i * 6.283185307179586 / kSize));
+  }
+};
+const SineTable g_sine;
+
+inline float Sin(float x) {
+  float p = x * (SineTable::kSize / kTwoPi);
+  int i = static_cast<int>(p);
+  if (p < static_cast<float>(i)) --i;
+  float f = p - static_cast<float>(i);
+  int a = i & (SineTable::kSize - 1);
+  return g_sine.v[a] + (g_sine.v[a + 1] - g_sine.v[a]) * f;
+}
 }
 
 float MidiHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
@@ -41,38 +61,50 @@ void Note(Pcm& pcm, Timbre t, float midi, size_t start, size_t len, float vel, f
 
   float ph = 0, ph2 = 0, ph3 = 0, lp = 0;
   const float dt = 1.0f / sr;
+  // Exponential decays advanced by multiplication instead of exp() per sample.
+  float d1 = 1, d2 = 1;
+  float k1 = 1, k2 = 1;
+  switch (t) {
+    case Timbre::Piano: k1 = std::exp(-5.0f * dt), k2 = std::exp(-2.2f * dt); break;
+    case Timbre::Bell: k1 = std::exp(-3.0f * dt), k2 = std::exp(-1.6f * dt); break;
+    case Timbre::Bass: k1 = std::exp(-4.0f * dt); break;
+    default: break;
+  }
   for (size_t i = 0; i < total; ++i) {
     float time = i * dt;
     float rel = i < len ? 1.0f : std::max(0.0f, 1.0f - float(i - len) / release);
     float s = 0, env = 1;
     switch (t) {
       case Timbre::Piano: {
-        float idx = 1.6f * std::exp(-time * 5.0f);
-        float mod = std::sin(ph2) * idx;
-        s = std::sin(ph + mod) * 0.8f + 0.2f * std::sin(2 * ph);
-        env = std::min(1.0f, time * 400.0f) * std::exp(-time * 2.2f);
+        float idx = 1.6f * d1;
+        float mod = Sin(ph2) * idx;
+        s = Sin(ph + mod) * 0.8f + 0.2f * Sin(2 * ph);
+        env = std::min(1.0f, time * 400.0f) * d2;
         ph2 += kTwoPi * f * dt;
         break;
       }
       case Timbre::Bell: {
-        float idx = 3.0f * std::exp(-time * 3.0f);
-        s = std::sin(ph + std::sin(ph2) * idx);
-        env = std::min(1.0f, time * 600.0f) * std::exp(-time * 1.6f);
+        float idx = 3.0f * d1;
+        s = Sin(ph + Sin(ph2) * idx);
+        env = std::min(1.0f, time * 600.0f) * d2;
         ph2 += kTwoPi * f * 3.5f * dt;
         break;
       }
       case Timbre::Flute: {
-        float vib = 1.0f + 0.006f * std::sin(kTwoPi * 5.2f * time) * std::min(1.0f, time * 2);
+        float vib = 1.0f + 0.006f * Sin(kTwoPi * 5.2f * time) * std::min(1.0f, time * 2);
         float tri = 2.0f * std::fabs(2.0f * (ph / kTwoPi - std::floor(ph / kTwoPi + 0.5f))) - 1.0f;
-        s = 0.7f * std::sin(ph) + 0.3f * tri + 0.04f * rng.Range(-1, 1);
+        s = 0.7f * Sin(ph) + 0.3f * tri + 0.04f * rng.Range(-1, 1);
         env = std::min(1.0f, time * 20.0f);
         ph += kTwoPi * f * (vib - 1.0f) * dt;
         break;
       }
       case Timbre::Pad:
       case Timbre::Strings: {
-        float vib = t == Timbre::Strings ? 0.004f * std::sin(kTwoPi * 5.5f * time) : 0.0f;
-        auto saw = [](float p) { return 2.0f * (p / kTwoPi - std::floor(p / kTwoPi + 0.5f)); };
+        float vib = t == Timbre::Strings ? 0.004f * Sin(kTwoPi * 5.5f * time) : 0.0f;
+        auto saw = [](float p) {
+          float u = p * (1.0f / kTwoPi) + 0.5f;
+          return 2.0f * (u - static_cast<float>(static_cast<int>(u)) - 0.5f);
+        };
         float raw = (saw(ph) + saw(ph2) + saw(ph3)) / 3.0f;
         lp += (raw - lp) * (t == Timbre::Pad ? 0.06f : 0.12f);
         s = lp * 1.4f;
@@ -82,12 +114,14 @@ void Note(Pcm& pcm, Timbre t, float midi, size_t start, size_t len, float vel, f
         break;
       }
       case Timbre::Bass:
-        s = std::sin(ph) + 0.25f * std::sin(2 * ph);
-        env = std::min(1.0f, time * 200.0f) * (0.6f + 0.4f * std::exp(-time * 4.0f));
+        s = Sin(ph) + 0.25f * Sin(2 * ph);
+        env = std::min(1.0f, time * 200.0f) * (0.6f + 0.4f * d1);
         break;
       case Timbre::Pluck:
         break;
     }
+    d1 *= k1;
+    d2 *= k2;
     ph += kTwoPi * f * dt;
     if (ph > 1000.0f) ph = std::fmod(ph, kTwoPi);
     if (ph2 > 1000.0f) ph2 = std::fmod(ph2, kTwoPi);

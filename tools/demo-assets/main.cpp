@@ -1,6 +1,6 @@
 // demo-assets OUTDIR: writes every picture, sound and the opening movie of
 // the demo game. The output is the same byte for byte on every run.
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +28,10 @@ int main(int argc, char** argv) {
   };
   bool verbose = std::getenv("DEMO_ASSETS_VERBOSE") != nullptr;
   for (const Step& s : steps) {
-    auto t0 = std::chrono::steady_clock::now();
+    std::clock_t t0 = std::clock();
     s.run(out);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0).count();
-    if (verbose) std::fprintf(stderr, "demo-assets: %-12s %6lld ms\n", s.name, static_cast<long long>(ms));
+    double ms = 1000.0 * static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
+    if (verbose) std::fprintf(stderr, "demo-assets: %-12s %7.0f ms cpu\n", s.name, ms);
   }
   demo::TextDone();
   std::printf("demo-assets: %zu files, %.1f MB in %s\n", out.Count(), out.Bytes() / 1048576.0,
