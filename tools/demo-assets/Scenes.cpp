@@ -1,5 +1,6 @@
 // Procedural scenes: gradients, value noise and simple shapes.
 #include <cmath>
+#include <map>
 
 #include "Families.h"
 
@@ -293,19 +294,29 @@ Image TitleSky(int W, int H) {
 }  // namespace
 
 Image DrawScene(Scene s) {
+  // Scenes are reused by many pictures (CGs, plates, thumbnails, title,
+  // movie); draw each once.
+  static std::map<Scene, Image> cache;
+  auto it = cache.find(s);
+  if (it != cache.end()) return it->second;
   const int W = 800, H = 600;
+  Image img;
   switch (s) {
-    case Scene::Room: return Room(W, H);
-    case Scene::StreetDusk: return StreetDusk(W, H);
-    case Scene::NightSky: return NightSky(W, H);
-    case Scene::Corridor: return Corridor(W, H);
-    case Scene::Town: return Town(W, H);
-    case Scene::Park: return Park(W, H);
-    case Scene::Title: return TitleSky(W, H);
+    case Scene::Room: img = Room(W, H); break;
+    case Scene::StreetDusk: img = StreetDusk(W, H); break;
+    case Scene::NightSky: img = NightSky(W, H); break;
+    case Scene::Corridor: img = Corridor(W, H); break;
+    case Scene::Town: img = Town(W, H); break;
+    case Scene::Park: img = Park(W, H); break;
+    case Scene::Title: img = TitleSky(W, H); break;
   }
-  return Image(W, H, Rgb(128, 128, 128));
+  cache.emplace(s, img);
+  return img;
 }
 
-Image DrawPanorama() { return NightSky(1600, 600); }
+Image DrawPanorama() {
+  static const Image panorama = NightSky(1600, 600);
+  return panorama;
+}
 
 }  // namespace demo
