@@ -12,20 +12,20 @@ namespace demo {
 constexpr int kRate = 44100;
 
 struct Pcm {
-  std::vector<float> l, r;  // -1..1, same length; r is ignored when mono
-  int rate = kRate;
-  int channels = 2;
-  explicit Pcm(std::size_t frames = 0) : l(frames, 0.0f), r(frames, 0.0f) {}
-  std::size_t Frames() const { return l.size(); }
-  void Add(std::size_t i, float v, float pan = 0.0f) {  // pan -1 left .. 1 right
-    if (i >= l.size()) return;
-    l[i] += v * (1.0f - pan) * 0.5f * 1.41f;
-    r[i] += v * (1.0f + pan) * 0.5f * 1.41f;
-  }
-  // Scales so the peak is `peak`.
-  void Normalize(float peak = 0.89f);
-  // Mixed down to one channel at half the rate (the usual form of voices).
-  Pcm MonoHalfRate() const;
+    std::vector<float> l, r;  // -1..1, same length; r is ignored when mono
+    int rate = kRate;
+    int channels = 2;
+    explicit Pcm(std::size_t frames = 0) : l(frames, 0.0f), r(frames, 0.0f) {}
+    std::size_t Frames() const { return l.size(); }
+    void Add(std::size_t i, float v, float pan = 0.0f) {  // pan -1 left .. 1 right
+        if (i >= l.size()) return;
+        l[i] += v * (1.0f - pan) * 0.5f * 1.41f;
+        r[i] += v * (1.0f + pan) * 0.5f * 1.41f;
+    }
+    // Scales so the peak is `peak`.
+    void Normalize(float peak = 0.89f);
+    // Mixed down to one channel at half the rate (the usual form of voices).
+    Pcm MonoHalfRate() const;
 };
 
 std::vector<std::uint8_t> EncodeOgg(const Pcm& pcm, float quality, int serial);

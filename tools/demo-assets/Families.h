@@ -19,13 +19,13 @@ Image DrawPanorama();  // 1600 x 600 night sky for scrolling
 constexpr int kCharacterCount = 3;
 Image DrawCharacter(int who, int expr, int w, int h, bool bust = false);
 
-void WriteBackgrounds(Output& out);   // backgrounds, CGs, thumbnails, maps
-void WriteCharacters(Output& out);    // standing pictures in pict2/
-void WriteEffects(Output& out);       // weather, rule/pattern/mask pictures, flip book
-void WriteGameUi(Output& out);        // message window, choices, backlog, icons
-void WriteScreens(Output& out);       // title, save/load, system, extras, training
-void WriteMusic(Output& out);         // bgm/
-void WriteSounds(Output& out);        // se/ and voice/
-void WriteMovie(Output& out);         // Movie/velunar_OP.mpg
+void WriteBackgrounds(Output& out);  // backgrounds, CGs, thumbnails, maps
+void WriteCharacters(Output& out);   // standing pictures in pict2/
+void WriteEffects(Output& out);      // weather, rule/pattern/mask pictures, flip book
+void WriteGameUi(Output& out);       // message window, choices, backlog, icons
+void WriteScreens(Output& out);      // title, save/load, system, extras, training
+void WriteMusic(Output& out);        // bgm/
+void WriteSounds(Output& out);       // se/ and voice/
+void WriteMovie(Output& out);        // Movie/velunar_OP.mpg
 
 }  // namespace demo

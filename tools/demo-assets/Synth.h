@@ -10,13 +10,13 @@ namespace demo {
 float MidiHz(float note);
 
 enum class Timbre {
-  Piano,   // FM electric piano, decaying
-  Bell,    // bright FM bell
-  Flute,   // soft triangle with breath and vibrato
-  Pad,     // detuned saws, slow attack, gently filtered
-  Bass,    // round sine bass
-  Pluck,   // plucked string (Karplus-Strong)
-  Strings, // bowed, slow attack, vibrato
+    Piano,    // FM electric piano, decaying
+    Bell,     // bright FM bell
+    Flute,    // soft triangle with breath and vibrato
+    Pad,      // detuned saws, slow attack, gently filtered
+    Bass,     // round sine bass
+    Pluck,    // plucked string (Karplus-Strong)
+    Strings,  // bowed, slow attack, vibrato
 };
 
 // Renders one note starting at frame `start` lasting `len` frames (plus its

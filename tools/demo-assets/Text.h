@@ -8,12 +8,12 @@
 namespace demo {
 
 struct TextStyle {
-  int size = 22;               // pixel height of the em square
-  Color color{1, 1, 1, 1};
-  float outline = 0;           // outline radius in pixels (0 = none)
-  Color outlineColor{0, 0, 0, 1};
-  bool shadow = false;         // soft drop shadow one pixel down-right
-  bool bold = false;           // drawn twice, one pixel apart
+    int size = 22;  // pixel height of the em square
+    Color color{1, 1, 1, 1};
+    float outline = 0;  // outline radius in pixels (0 = none)
+    Color outlineColor{0, 0, 0, 1};
+    bool shadow = false;  // soft drop shadow one pixel down-right
+    bool bold = false;    // drawn twice, one pixel apart
 };
 
 // Opens the font once. Returns false (and the generator draws no text) when
