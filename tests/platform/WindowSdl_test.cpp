@@ -346,16 +346,19 @@ TEST_F(WindowSdlTest, ClickOnATopLevelMenuItemSendsItsCommand) {
     m_Window->Present(frame.data(), 800, 600, 800);  // the bar appears
     m_Window->Present(frame.data(), 800, 600, 800);  // hover
     PushButton(true, SDL_BUTTON_LEFT, 20, bar / 2);
-    EXPECT_TRUE(DrainInput().empty());               // over the bar: not the game's
+    std::vector<MSG> msgs = DrainInput();
     m_Window->Present(frame.data(), 800, 600, 800);  // pressed
     PushButton(false, SDL_BUTTON_LEFT, 20, bar / 2);
-    DrainInput();
+    for (const MSG& m : DrainInput()) msgs.push_back(m);
     m_Window->Present(frame.data(), 800, 600, 800);  // released: the item is chosen
     m_Window->Present(frame.data(), 800, 600, 800);
-    std::vector<MSG> msgs = DrainInput();
+    for (const MSG& m : DrainInput()) msgs.push_back(m);
     std::vector<MSG> commands;
-    for (const MSG& m : msgs)
+    for (const MSG& m : msgs) {
+        EXPECT_NE(m.message, WM_LBUTTONDOWN);  // the click was the menu's
+        EXPECT_NE(m.message, WM_LBUTTONUP);
         if (m.message == WM_COMMAND) commands.push_back(m);
+    }
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(LOWORD(commands[0].wParam), 40121);
 }
