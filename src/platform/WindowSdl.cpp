@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
+#include <imgui_internal.h>  // ClosePopupToLevel
 
 #include <algorithm>
 #include <cmath>
@@ -207,7 +208,7 @@ private:
     void HandleWindowEvent(const SDL_WindowEvent& e);
     void HandleMouseEvent(const SDL_Event& e);
     void HandleBoxEvent(const SDL_Event& e, Box& box);
-    void Push(UINT message, WPARAM wParam, LPARAM lParam) { PostMessage(message, wParam, lParam); }
+    void Push(UINT message, WPARAM wParam, LPARAM lParam);
 
     void RenderFrame();
     void DrawMenuBar(float top);
@@ -236,6 +237,7 @@ private:
     bool m_FullScreen = false;
     bool m_Captured = false;
     bool m_NeedRepaint = false;
+    bool m_CloseMenus = false;
     std::uint32_t m_LastRenderTicks = 0;
 
     std::deque<MSG> m_Queue;
@@ -502,6 +504,22 @@ void SdlWindow::Pump() {
     if (m_NeedRepaint) RenderFrame();
 }
 
+// Queues an input message. As with a system message queue, pointer moves and
+// repaints do not pile up: the frame loop takes one message per frame, and a
+// quick pointer sweep would otherwise lag behind by seconds.
+void SdlWindow::Push(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEMOVE && !m_Queue.empty() && m_Queue.back().message == WM_MOUSEMOVE) {
+        m_Queue.back().wParam = wParam;
+        m_Queue.back().lParam = lParam;
+        return;
+    }
+    if (message == WM_PAINT) {
+        for (const MSG& m : m_Queue)
+            if (m.message == WM_PAINT) return;
+    }
+    PostMessage(message, wParam, lParam);
+}
+
 void SdlWindow::HandleEvent(const SDL_Event& e) {
     ImGui::SetCurrentContext(m_Imgui);
     ImGui_ImplSDL2_ProcessEvent(&e);
@@ -518,6 +536,8 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
             // While a menu is open the keyboard is the menu's.
             bool forward = !AnyPopupOpen() && !ImGui::GetIO().WantCaptureKeyboard;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            // Escape closes an open menu, as it does on a system menu bar.
+            if (down && !forward && e.key.keysym.sym == SDLK_ESCAPE && AnyPopupOpen()) m_CloseMenus = true;
             KeyMessage km;
             if (m_Keys.Translate(down, e.key.keysym.sym, alt, forward, km)) {
                 // Repeat count 1; bit 29 Alt held; bit 30 previous state; bit 31 release.
@@ -682,6 +702,8 @@ void SdlWindow::RenderFrame() {
     // The ImGui backend gives up the pointer capture when no button is down;
     // the game's capture stands.
     if (m_Captured) SDL_CaptureMouse(SDL_TRUE);
+    if (m_CloseMenus && !m_Box) ImGui::ClosePopupToLevel(0, true);
+    m_CloseMenus = false;
     if (!m_Menu.empty()) {
         if (!m_FullScreen)
             DrawMenuBar(0);

@@ -205,6 +205,27 @@ TEST_F(WindowSdlTest, MouseEventsCarryClientCoordinatesBelowTheMenuBar) {
     EXPECT_EQ(msgs[2].wParam & MK_LBUTTON, 0u);
 }
 
+TEST_F(WindowSdlTest, PointerMovesDoNotPileUpInTheQueue) {
+    // The frame loop takes one message per frame: a sweep of the pointer must
+    // leave one move with the latest position, not a backlog.
+    for (int x = 0; x < 200; ++x) PushMotion(x, 300);
+    PushButton(true, SDL_BUTTON_LEFT, 199, 300);
+    for (int x = 199; x >= 150; --x) PushMotion(x, 310);
+    PushButton(false, SDL_BUTTON_LEFT, 150, 310);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    std::vector<MSG> msgs = Drain();
+    ASSERT_EQ(msgs.size(), 5u);
+    EXPECT_EQ(msgs[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(msgs[0].lParam), 199);
+    EXPECT_EQ(msgs[1].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(msgs[2].message, WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(msgs[2].lParam), 150);
+    EXPECT_EQ(GET_Y_LPARAM(msgs[2].lParam), 310);
+    EXPECT_EQ(msgs[3].message, WM_LBUTTONUP);
+    EXPECT_EQ(msgs[4].message, WM_PAINT);
+}
+
 TEST_F(WindowSdlTest, WheelDeltaIsInTheHighWordPositiveAwayFromThePlayer) {
     for (int steps : {1, -1, 3}) {
         SDL_Event e{};
