@@ -702,7 +702,7 @@ void SdlWindow::RenderFrame() {
     // The ImGui backend gives up the pointer capture when no button is down;
     // the game's capture stands.
     if (m_Captured) SDL_CaptureMouse(SDL_TRUE);
-    if (m_CloseMenus && !m_Box) ImGui::ClosePopupToLevel(0, true);
+    if (m_CloseMenus && !m_Box && AnyPopupOpen()) ImGui::ClosePopupToLevel(0, true);
     m_CloseMenus = false;
     if (!m_Menu.empty()) {
         if (!m_FullScreen)

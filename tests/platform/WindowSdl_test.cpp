@@ -416,3 +416,28 @@ TEST_F(WindowSdlScaledTest, ScaledPointerMapsBackToClientCoordinates) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(WindowSdlCreateTest, NoVideoDriverMeansCreateFails) {
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    auto window = CreateSdlWindow();
+    WindowOptions options;
+    EXPECT_FALSE(window->Create(options));
+    EXPECT_EQ(window->Handle(), nullptr);
+    // Without a window, messages still queue.
+    window->PostMessage(WM_USER, 0, 0);
+    MSG msg;
+    EXPECT_TRUE(window->PeekMessage(&msg));
+    window->Destroy();
+    if (old)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+}  // namespace platform
