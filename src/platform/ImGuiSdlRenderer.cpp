@@ -15,7 +15,7 @@ bool ImGuiSdlRenderer::Init(SDL_Renderer* renderer) {
     io.BackendRendererName = "velunar_sdl_renderer";
     // Draw lists may exceed 64K vertices; commands carry their vertex offset.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    return UploadFonts();
+    return renderer != nullptr;
 }
 
 void ImGuiSdlRenderer::Shutdown() {

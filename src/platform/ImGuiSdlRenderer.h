@@ -17,7 +17,8 @@ public:
     ImGuiSdlRenderer& operator=(const ImGuiSdlRenderer&) = delete;
     ~ImGuiSdlRenderer() { Shutdown(); }
 
-    // Attaches to the renderer of the current ImGui context.
+    // Attaches to the renderer for the current ImGui context; UploadFonts
+    // then makes the font texture.
     bool Init(SDL_Renderer* renderer);
     void Shutdown();
     // (Re)builds the current context's font atlas and uploads it. Call outside

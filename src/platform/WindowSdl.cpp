@@ -308,16 +308,17 @@ bool SdlWindow::Create(const WindowOptions& options) {
     m_GlyphSet.AddRanges(io.Fonts->GetGlyphRangesJapanese());
     static const ImWchar kExtra[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2460, 0x24FF, 0x2500, 0x26FF, 0};
     m_GlyphSet.AddRanges(kExtra);
+    NeedMenuGlyphs(m_Menu);  // a menu set before the window
 
+    m_FullScreen = options.startFullScreen;
     Uint32 flags = SDL_WINDOW_SHOWN | (options.startFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     m_Window = SDL_CreateWindow(options.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                m_GameW * m_Scale, m_GameH * m_Scale, flags);
+                                m_GameW * m_Scale, m_GameH * m_Scale + MenuReserve(), flags);
     if (!m_Window) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         Cleanup();
         return false;
     }
-    m_FullScreen = options.startFullScreen;
     m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
     if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
     if (!m_Renderer) {

@@ -420,6 +420,28 @@ TEST_F(WindowSdlScaledTest, ScaledPointerMapsBackToClientCoordinates) {
 namespace platform {
 namespace {
 
+TEST(WindowSdlCreateTest, MenuSetBeforeCreateIsPartOfTheWindow) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    auto window = CreateSdlWindow();
+    MenuItem item;
+    item.id = 40121;
+    item.text = "システム(&S)";
+    window->SetMenu({item});
+    WindowOptions options;
+    if (!window->Create(options)) GTEST_SKIP() << "no SDL video driver";
+    SDL_Window* sdl = nullptr;
+    for (Uint32 id = 1; id < 1000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdl, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_GT(h, 600);
+    window->SetMenu({});
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(h, 600);
+    window->Destroy();
+}
+
 TEST(WindowSdlCreateTest, NoVideoDriverMeansCreateFails) {
     const char* old = std::getenv("SDL_VIDEODRIVER");
     std::string saved = old ? old : "";
