@@ -11,7 +11,7 @@ struct ImDrawData;
 namespace platform {
 
 class ImGuiSdlRenderer {
-public:
+  public:
     ImGuiSdlRenderer() = default;
     ImGuiSdlRenderer(const ImGuiSdlRenderer&) = delete;
     ImGuiSdlRenderer& operator=(const ImGuiSdlRenderer&) = delete;
@@ -27,7 +27,7 @@ public:
     // Draws the frame's lists over whatever the renderer holds.
     void Render(const ImDrawData* data);
 
-private:
+  private:
     SDL_Renderer* m_Renderer = nullptr;
     SDL_Texture* m_FontTexture = nullptr;
 };

@@ -22,7 +22,7 @@ struct KeyMessage {
 };
 
 class KeyTranslator {
-public:
+  public:
     // One key event. False when it gives no message (unknown key, or a
     // release whose press was never passed on). `forward` false records the
     // press as not passed on (the menu or a message box had the keyboard).
@@ -30,7 +30,7 @@ public:
     // Keys passed on as pressed and not yet released.
     bool IsDown(WPARAM vk) const { return vk < 256 && m_Down[vk]; }
 
-private:
+  private:
     std::bitset<256> m_Down;  // press passed on to the game
     std::bitset<256> m_Sys;   // that press was a system key (Alt held)
 };

@@ -28,9 +28,9 @@ POINT ClientToWindow(int clientX, int clientY, const PictureRect& picture, int g
 // the bar (while none of its popups is open). Shown and hidden with a short
 // slide.
 class MenuSlide {
-public:
-    static constexpr int kRevealStrip = 4;     // pixels at the top edge that reveal the bar
-    static constexpr int kSlideMs = 120;       // time of a full slide
+  public:
+    static constexpr int kRevealStrip = 4;  // pixels at the top edge that reveal the bar
+    static constexpr int kSlideMs = 120;    // time of a full slide
 
     // Pointer moved to window row y. Returns true when the shown state changed.
     bool OnPointer(int y, int barHeight, bool popupOpen);
@@ -42,7 +42,7 @@ public:
     // True while any part of the bar is on screen.
     bool Visible() const { return m_Progress > 0; }
 
-private:
+  private:
     bool m_Shown = false;
     int m_Progress = 0;  // 0 .. kSlideMs
 };

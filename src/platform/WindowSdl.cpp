@@ -56,8 +56,10 @@ std::string FindJapaneseFont() {
                 if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
                     matched = reinterpret_cast<const char*>(file);
                 FcChar8* family = nullptr;
-                for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-                    if (family && std::strstr(reinterpret_cast<const char*>(family), "IPA")) isIpa = true;
+                for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch;
+                     ++i) {
+                    if (family && std::strstr(reinterpret_cast<const char*>(family), "IPA"))
+                        isIpa = true;
                 }
                 FcPatternDestroy(match);
             }
@@ -114,7 +116,7 @@ int SystemMessageBox(const std::string& text, const std::string& caption, UINT f
 }
 
 class SdlWindow final : public IWindow {
-public:
+  public:
     ~SdlWindow() override { Destroy(); }
 
     bool Create(const WindowOptions& options) override;
@@ -187,7 +189,7 @@ public:
 
     int MessageBox(const std::string& text, const std::string& caption, UINT flags) override;
 
-private:
+  private:
     struct Box {
         std::string text, caption;
         UINT flags = 0;
@@ -306,14 +308,16 @@ bool SdlWindow::Create(const WindowOptions& options) {
     m_FontPath = FindJapaneseFont();
     m_GlyphSet.Clear();
     m_GlyphSet.AddRanges(io.Fonts->GetGlyphRangesJapanese());
-    static const ImWchar kExtra[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2460, 0x24FF, 0x2500, 0x26FF, 0};
+    static const ImWchar kExtra[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2460,
+                                     0x24FF, 0x2500, 0x26FF, 0};
     m_GlyphSet.AddRanges(kExtra);
     NeedMenuGlyphs(m_Menu);  // a menu set before the window
 
     m_FullScreen = options.startFullScreen;
     Uint32 flags = SDL_WINDOW_SHOWN | (options.startFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_Window = SDL_CreateWindow(options.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                m_GameW * m_Scale, m_GameH * m_Scale + MenuReserve(), flags);
+    m_Window =
+        SDL_CreateWindow(options.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         m_GameW * m_Scale, m_GameH * m_Scale + MenuReserve(), flags);
     if (!m_Window) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         Cleanup();
@@ -388,8 +392,8 @@ bool SdlWindow::BuildFonts() {
     config.PixelSnapH = true;
     ImFont* font = nullptr;
     if (!m_FontPath.empty())
-        font = io.Fonts->AddFontFromFileTTF(m_FontPath.c_str(), kBaseFontPixels * m_UiScale, &config,
-                                            m_GlyphRanges.Data);
+        font = io.Fonts->AddFontFromFileTTF(m_FontPath.c_str(), kBaseFontPixels * m_UiScale,
+                                            &config, m_GlyphRanges.Data);
     if (!font) {
         ImFontConfig fallback;
         fallback.SizePixels = 13.0f * m_UiScale;
@@ -434,7 +438,8 @@ SdlWindow::Size SdlWindow::DesktopSize() const {
     SDL_DisplayMode mode{};
     int display = m_Window ? SDL_GetWindowDisplayIndex(m_Window) : 0;
     if (display < 0) display = 0;
-    if (SDL_GetDesktopDisplayMode(display, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return {1920, 1080};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+        return {1920, 1080};
     return {mode.w, mode.h};
 }
 
@@ -538,7 +543,8 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
             bool forward = !AnyPopupOpen() && !ImGui::GetIO().WantCaptureKeyboard;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             // Escape closes an open menu, as it does on a system menu bar.
-            if (down && !forward && e.key.keysym.sym == SDLK_ESCAPE && AnyPopupOpen()) m_CloseMenus = true;
+            if (down && !forward && e.key.keysym.sym == SDLK_ESCAPE && AnyPopupOpen())
+                m_CloseMenus = true;
             KeyMessage km;
             if (m_Keys.Translate(down, e.key.keysym.sym, alt, forward, km)) {
                 // Repeat count 1; bit 29 Alt held; bit 30 previous state; bit 31 release.
@@ -592,7 +598,8 @@ void SdlWindow::HandleMouseEvent(const SDL_Event& e) {
     };
     if (e.type == SDL_MOUSEMOTION) {
         m_ButtonsDown = e.motion.state;
-        if (m_FullScreen && !m_Menu.empty()) m_Slide.OnPointer(e.motion.y, m_BarHeight, AnyPopupOpen());
+        if (m_FullScreen && !m_Menu.empty())
+            m_Slide.OnPointer(e.motion.y, m_BarHeight, AnyPopupOpen());
         // A drag the game started stays the game's.
         if (PointerOnUi(e.motion.y) && m_ButtonsToGame == 0) return;
         Push(WM_MOUSEMOVE, MouseKeyState(), client(e.motion.x, e.motion.y));
@@ -614,10 +621,17 @@ void SdlWindow::HandleMouseEvent(const SDL_Event& e) {
     unsigned mask = SDL_BUTTON(e.button.button);
     UINT downMsg, upMsg;
     switch (e.button.button) {
-        case SDL_BUTTON_LEFT: downMsg = WM_LBUTTONDOWN, upMsg = WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: downMsg = WM_RBUTTONDOWN, upMsg = WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: downMsg = WM_MBUTTONDOWN, upMsg = WM_MBUTTONUP; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+            downMsg = WM_LBUTTONDOWN, upMsg = WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            downMsg = WM_RBUTTONDOWN, upMsg = WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            downMsg = WM_MBUTTONDOWN, upMsg = WM_MBUTTONUP;
+            break;
+        default:
+            return;
     }
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         m_ButtonsDown |= mask;
@@ -654,13 +668,13 @@ void SdlWindow::Present(const std::uint32_t* pixels, int width, int height, int 
         m_Frame.assign(static_cast<size_t>(width) * height, 0);
         if (m_Renderer) {
             if (m_Picture) SDL_DestroyTexture(m_Picture);
-            m_Picture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
+            m_Picture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_XRGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, width, height);
         }
     }
     for (int y = 0; y < height; ++y)
-        std::memcpy(&m_Frame[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
-                    static_cast<size_t>(width) * 4);
+        std::memcpy(&m_Frame[static_cast<size_t>(y) * width],
+                    pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
     if (m_Picture) SDL_UpdateTexture(m_Picture, nullptr, m_Frame.data(), width * 4);
     RenderFrame();
 }
@@ -738,9 +752,9 @@ void SdlWindow::DrawMenuBar(float top) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoNav |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                   ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar |
+                                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBringToFrontOnFocus;
     if (ImGui::Begin("##velunar_menubar", nullptr, flags)) {
         ImGui::PopStyleVar(4);
         if (ImGui::BeginMenuBar()) {
@@ -867,7 +881,8 @@ void SdlWindow::DrawMessageBox(Box& box) {
         box.opened = true;
     }
     PictureRect r = Picture();
-    ImGui::SetNextWindowPos(ImVec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, flags)) return;
@@ -894,9 +909,11 @@ void SdlWindow::DrawMessageBox(Box& box) {
             draw->AddLine(ImVec2(c.x - d, c.y + d), ImVec2(c.x + d, c.y - d), white, t);
         } else if (icon == MB_ICONWARNING) {
             draw->AddTriangleFilled(ImVec2(c.x, p.y), ImVec2(p.x, p.y + radius * 1.9f),
-                                    ImVec2(p.x + radius * 2, p.y + radius * 1.9f), IM_COL32(240, 190, 20, 255));
+                                    ImVec2(p.x + radius * 2, p.y + radius * 1.9f),
+                                    IM_COL32(240, 190, 20, 255));
             const ImU32 dark = IM_COL32(40, 40, 40, 255);
-            draw->AddLine(ImVec2(c.x, p.y + radius * 0.6f), ImVec2(c.x, p.y + radius * 1.25f), dark, t);
+            draw->AddLine(ImVec2(c.x, p.y + radius * 0.6f), ImVec2(c.x, p.y + radius * 1.25f), dark,
+                          t);
             draw->AddCircleFilled(ImVec2(c.x, p.y + radius * 1.55f), t * 0.6f, dark);
         } else if (icon == MB_ICONQUESTION) {
             draw->AddCircleFilled(c, radius, IM_COL32(40, 100, 200, 255), 32);
@@ -905,7 +922,8 @@ void SdlWindow::DrawMessageBox(Box& box) {
         } else {
             draw->AddCircleFilled(c, radius, IM_COL32(40, 100, 200, 255), 32);
             draw->AddCircleFilled(ImVec2(c.x, c.y - radius * 0.45f), t * 0.65f, white);
-            draw->AddLine(ImVec2(c.x, c.y - radius * 0.15f), ImVec2(c.x, c.y + radius * 0.55f), white, t);
+            draw->AddLine(ImVec2(c.x, c.y - radius * 0.15f), ImVec2(c.x, c.y + radius * 0.55f),
+                          white, t);
         }
         ImGui::Dummy(ImVec2(radius * 2, radius * 2));
         ImGui::SameLine(0, fontSize);

@@ -11,14 +11,29 @@ TEST(SdlKeysTest, GameKeysMapToVirtualKeys) {
         SDL_Keycode key;
         WPARAM vk;
     } cases[] = {
-        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-        {SDLK_SPACE, VK_SPACE},   {SDLK_UP, VK_UP},           {SDLK_DOWN, VK_DOWN},
-        {SDLK_LEFT, VK_LEFT},     {SDLK_RIGHT, VK_RIGHT},     {SDLK_PAGEUP, VK_PRIOR},
-        {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},
-        {SDLK_F1, VK_F1},         {SDLK_F4, VK_F4},           {SDLK_F12, VK_F12},
-        {SDLK_a, 'A'},            {SDLK_z, 'Z'},              {SDLK_0, '0'},
-        {SDLK_9, '9'},            {SDLK_LALT, VK_MENU},       {SDLK_F13, 0},
-        {SDLK_CAPSLOCK, 0},       {SDLK_KP_5, 0},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_UP, VK_UP},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, VK_NEXT},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_F1, VK_F1},
+        {SDLK_F4, VK_F4},
+        {SDLK_F12, VK_F12},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_LALT, VK_MENU},
+        {SDLK_F13, 0},
+        {SDLK_CAPSLOCK, 0},
+        {SDLK_KP_5, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.key), c.vk) << "key " << c.key;
 }

@@ -14,14 +14,14 @@ struct FitCase {
 
 TEST(WindowLayoutTest, PictureKeepsAspectAndIsCentred) {
     const FitCase cases[] = {
-        {0, 0, 800, 600, {0, 0, 800, 600}},            // exact window
-        {0, 22, 1600, 1200, {0, 22, 1600, 1200}},      // --scale 2 below a menu bar
-        {0, 0, 1920, 1080, {240, 0, 1440, 1080}},      // wide desktop: bars left and right
-        {0, 0, 1280, 1024, {0, 32, 1280, 960}},        // 5:4 desktop: bars top and bottom
+        {0, 0, 800, 600, {0, 0, 800, 600}},        // exact window
+        {0, 22, 1600, 1200, {0, 22, 1600, 1200}},  // --scale 2 below a menu bar
+        {0, 0, 1920, 1080, {240, 0, 1440, 1080}},  // wide desktop: bars left and right
+        {0, 0, 1280, 1024, {0, 32, 1280, 960}},    // 5:4 desktop: bars top and bottom
         {0, 0, 2560, 1440, {320, 0, 1920, 1440}},
-        {0, 0, 1366, 768, {171, 0, 1024, 768}},        // odd leftover split
-        {0, 0, 3440, 1440, {760, 0, 1920, 1440}},      // ultra-wide
-        {0, 0, 640, 480, {0, 0, 640, 480}},            // smaller than the game
+        {0, 0, 1366, 768, {171, 0, 1024, 768}},    // odd leftover split
+        {0, 0, 3440, 1440, {760, 0, 1920, 1440}},  // ultra-wide
+        {0, 0, 640, 480, {0, 0, 640, 480}},        // smaller than the game
         {0, 0, 801, 600, {0, 0, 800, 600}},
     };
     for (const FitCase& c : cases) {
@@ -49,14 +49,13 @@ TEST(WindowLayoutTest, PointerMapsToClientCoordinatesAndClamps) {
     struct Case {
         int wx, wy, cx, cy;
     } cases[] = {
-        {240, 0, 0, 0},          // top-left pixel of the picture
-        {1679, 1079, 799, 599},  // bottom-right pixel
-        {960, 540, 400, 300},    // centre
-        {0, 500, 0, 277},        // left bar clamps to x = 0
-        {1919, 500, 799, 277},   // right bar clamps to the last column
-        {-50, -50, 0, 0},        // outside the window while captured
-        {5000, 5000, 799, 599},
-        {241, 1, 0, 0},          // still inside the first client pixel
+        {240, 0, 0, 0},                          // top-left pixel of the picture
+        {1679, 1079, 799, 599},                  // bottom-right pixel
+        {960, 540, 400, 300},                    // centre
+        {0, 500, 0, 277},                        // left bar clamps to x = 0
+        {1919, 500, 799, 277},                   // right bar clamps to the last column
+        {-50, -50, 0, 0},                        // outside the window while captured
+        {5000, 5000, 799, 599}, {241, 1, 0, 0},  // still inside the first client pixel
         {242, 2, 1, 1},
     };
     for (const Case& c : cases) {
@@ -74,9 +73,11 @@ TEST(WindowLayoutTest, PointerMapsToClientCoordinatesAndClamps) {
 }
 
 TEST(WindowLayoutTest, ClientToWindowRoundTripsForEveryPixel) {
-    const int sizes[][2] = {{800, 600}, {1600, 1222}, {1920, 1080}, {1280, 1024}, {1366, 768}, {2560, 1440}};
+    const int sizes[][2] = {{800, 600},   {1600, 1222}, {1920, 1080},
+                            {1280, 1024}, {1366, 768},  {2560, 1440}};
     for (const auto& s : sizes) {
-        PictureRect r = FitPicture(0, s[1] == 1222 ? 22 : 0, s[0], s[1] == 1222 ? 1200 : s[1], 800, 600);
+        PictureRect r =
+            FitPicture(0, s[1] == 1222 ? 22 : 0, s[0], s[1] == 1222 ? 1200 : s[1], 800, 600);
         for (int x = 0; x < 800; ++x) {
             POINT w = ClientToWindow(x, 0, r, 800, 600);
             ASSERT_EQ(WindowToClient(w.x, w.y, r, 800, 600).x, x) << s[0] << "x" << s[1];
@@ -101,7 +102,7 @@ TEST(WindowLayoutTest, FullScreenMenuRevealsAtTopEdgeAndHidesInPicture) {
     EXPECT_FALSE(slide.OnPointer(10, bar, false));   // below the strip: stays hidden
     EXPECT_TRUE(slide.OnPointer(0, bar, false));     // touches the top edge
     EXPECT_TRUE(slide.Shown());
-    EXPECT_FALSE(slide.OnPointer(10, bar, false));   // moving over the bar keeps it
+    EXPECT_FALSE(slide.OnPointer(10, bar, false));  // moving over the bar keeps it
     EXPECT_TRUE(slide.Shown());
 
     // It slides in over kSlideMs.
@@ -133,12 +134,9 @@ TEST(WindowLayoutTest, MnemonicMarkerIsNotDrawn) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"ﾌｧｲﾙ(&F)", "ﾌｧｲﾙ(F)"},
-        {"セーブ(&S)", "セーブ(S)"},
-        {"&Exit", "Exit"},
-        {"A&&B", "A&B"},
-        {"end&", "end"},
-        {"", ""},
+        {"ﾌｧｲﾙ(&F)", "ﾌｧｲﾙ(F)"}, {"セーブ(&S)", "セーブ(S)"},
+        {"&Exit", "Exit"},       {"A&&B", "A&B"},
+        {"end&", "end"},         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(StripMnemonic(c.in), c.out) << c.in;
 }

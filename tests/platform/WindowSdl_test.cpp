@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 class WindowSdlTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         m_Window = CreateSdlWindow();
@@ -117,7 +117,7 @@ protected:
 };
 
 class WindowSdlScaledTest : public WindowSdlTest {
-protected:
+  protected:
     int Scale() const override { return 2; }
 };
 
@@ -162,7 +162,8 @@ TEST_F(WindowSdlTest, KeysBecomeKeyMessagesAndAltEnterASystemKey) {
     PushKey(false, SDLK_a);
     PushKey(true, SDLK_CAPSLOCK);  // no use to the game
     std::vector<MSG> msgs = DrainInput();
-    const UINT expectMsg[] = {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP};
+    const UINT expectMsg[] = {WM_KEYDOWN,  WM_KEYUP,   WM_SYSKEYDOWN,
+                              WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP};
     const WPARAM expectKey[] = {VK_F4, VK_F4, VK_RETURN, VK_RETURN, 'A', 'A'};
     ASSERT_EQ(msgs.size(), 6u);
     for (size_t i = 0; i < msgs.size(); ++i) {
@@ -191,8 +192,8 @@ TEST_F(WindowSdlTest, MouseEventsCarryClientCoordinatesBelowTheMenuBar) {
         UINT message;
         int x, y;
     } expect[] = {
-        {WM_MOUSEMOVE, 100, 50},     {WM_LBUTTONDOWN, 100, 50}, {WM_LBUTTONUP, 101, 51},
-        {WM_RBUTTONDOWN, 799, 599},  {WM_RBUTTONUP, 799, 599},  {WM_MBUTTONDOWN, 0, 0},
+        {WM_MOUSEMOVE, 100, 50},    {WM_LBUTTONDOWN, 100, 50}, {WM_LBUTTONUP, 101, 51},
+        {WM_RBUTTONDOWN, 799, 599}, {WM_RBUTTONUP, 799, 599},  {WM_MBUTTONDOWN, 0, 0},
         {WM_MBUTTONUP, 0, 0},
     };
     ASSERT_EQ(msgs.size(), std::size(expect));
@@ -287,7 +288,8 @@ TEST_F(WindowSdlTest, SnapshotIsTheLastPresentedPicture) {
     const int pitch = 808;
     std::vector<std::uint32_t> frame(static_cast<size_t>(pitch) * 600, 0xFFFFFFFF);
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) frame[y * pitch + x] = (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
+        for (int x = 0; x < 800; ++x)
+            frame[y * pitch + x] = (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x40;
     m_Window->Present(frame.data(), 800, 600, pitch);
     std::string path = testing::TempDir() + "velunar_sdl_snapshot.png";
     ASSERT_TRUE(m_Window->SaveSnapshot(path));
@@ -314,7 +316,8 @@ TEST_F(WindowSdlTest, MessageBoxTakesTheScriptedAnswerWithoutShowing) {
                                    MB_OKCANCEL | MB_ICONINFORMATION),
               IDCANCEL);
     EXPECT_EQ(m_Window->MessageBox("はい？", "q", MB_YESNO), IDYES);
-    EXPECT_EQ(m_Window->MessageBox("エラー", "ERROR", MB_OK | MB_ICONERROR), IDOK);  // one button: OK
+    EXPECT_EQ(m_Window->MessageBox("エラー", "ERROR", MB_OK | MB_ICONERROR),
+              IDOK);  // one button: OK
 }
 
 TEST_F(WindowSdlTest, MessageBoxAnswersEnterEscapeAndClose) {
@@ -337,7 +340,8 @@ TEST_F(WindowSdlTest, MessageBoxAnswersEnterEscapeAndClose) {
             PushKey(true, c.key);
         else
             PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-        EXPECT_EQ(m_Window->MessageBox("ロードしますか？\r\n二行目", "『ヴェルナール』", c.flags), c.answer)
+        EXPECT_EQ(m_Window->MessageBox("ロードしますか？\r\n二行目", "『ヴェルナール』", c.flags),
+                  c.answer)
             << c.flags << " " << c.key;
         if (c.key) PushKey(false, c.key);
         // Neither the answering key nor the close reaches the game.

@@ -39,11 +39,16 @@ int main(int argc, char** argv) {
     int resizeW = 0, resizeH = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--scale" && i + 1 < argc) options.scale = std::atoi(argv[++i]);
-        else if (a == "--full") full = true;
-        else if (a == "--resize" && i + 2 < argc) resizeW = std::atoi(argv[++i]), resizeH = std::atoi(argv[++i]);
-        else if (a == "--box" && i + 1 < argc) boxAt = std::atof(argv[++i]);
-        else if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+        if (a == "--scale" && i + 1 < argc)
+            options.scale = std::atoi(argv[++i]);
+        else if (a == "--full")
+            full = true;
+        else if (a == "--resize" && i + 2 < argc)
+            resizeW = std::atoi(argv[++i]), resizeH = std::atoi(argv[++i]);
+        else if (a == "--box" && i + 1 < argc)
+            boxAt = std::atof(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
     }
     auto window = CreateSdlWindow();
     if (!window->Create(options)) {
@@ -51,10 +56,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetActiveWindow(window.get());
-    window->SetMenu({Item(0, "ﾌｧｲﾙ(&F)",
-                          {Item(40102, "セーブ(&S)"), Item(40103, "ロード(&L)"),
-                           Item(40088, "タイトル画面に戻る(&T)"), MenuItem{}, Item(40047, "終了(&X)")}),
-                     Item(40121, "システム(&S)"), Item(0, "ﾍﾙﾌﾟ(&H)", {Item(40046, "ﾊﾞｰｼﾞｮﾝ情報(&V)")})});
+    window->SetMenu(
+        {Item(0, "ﾌｧｲﾙ(&F)",
+              {Item(40102, "セーブ(&S)"), Item(40103, "ロード(&L)"),
+               Item(40088, "タイトル画面に戻る(&T)"), MenuItem{}, Item(40047, "終了(&X)")}),
+         Item(40121, "システム(&S)"), Item(0, "ﾍﾙﾌﾟ(&H)", {Item(40046, "ﾊﾞｰｼﾞｮﾝ情報(&V)")})});
     window->SetMenuItemEnabled(40103, false);
     window->SetMenuItemChecked(40102, true);
     if (resizeW > 0) {
@@ -66,7 +72,8 @@ int main(int argc, char** argv) {
             }
     }
     if (full) window->SetFullScreen(true);
-    std::printf("desktop %dx%d full %d\n", window->DesktopWidth(), window->DesktopHeight(), window->IsFullScreen());
+    std::printf("desktop %dx%d full %d\n", window->DesktopWidth(), window->DesktopHeight(),
+                window->IsFullScreen());
 
     // Test picture: gradient, a frame one pixel inside the edge, a cross in the centre.
     std::vector<std::uint32_t> frame(800 * 600);
@@ -83,8 +90,9 @@ int main(int argc, char** argv) {
         MSG msg;
         while (window->PeekMessage(&msg)) {
             if (!window->GetMessage(&msg)) return 0;
-            std::printf("msg %04X w=%lX x=%d y=%d\n", msg.message, static_cast<unsigned long>(msg.wParam),
-                        GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam));
+            std::printf("msg %04X w=%lX x=%d y=%d\n", msg.message,
+                        static_cast<unsigned long>(msg.wParam), GET_X_LPARAM(msg.lParam),
+                        GET_Y_LPARAM(msg.lParam));
             if (msg.message == WM_COMMAND && LOWORD(msg.wParam) == 40088)
                 window->SetMenuItemText(40088, "ゲームに戻る(&T)");
         }
@@ -92,8 +100,8 @@ int main(int argc, char** argv) {
         window->Present(frame.data(), 800, 600, 800);
         if (boxAt >= 0 && !boxShown && NowMs() - start >= boxAt * 1000) {
             boxShown = true;
-            int r = ShowMessageBox("ゲームを終了します、宜しいですか？\n（半角ｶﾀｶﾅ・記号…※も表示）", "『ヴェルナール』",
-                                   MB_OKCANCEL | MB_ICONINFORMATION);
+            int r = ShowMessageBox("ゲームを終了します、宜しいですか？\n（半角ｶﾀｶﾅ・記号…※も表示）",
+                                   "『ヴェルナール』", MB_OKCANCEL | MB_ICONINFORMATION);
             std::printf("box answer %d\n", r);
         }
         SleepMs(33);
