@@ -249,6 +249,8 @@ class SdlWindow final : public IWindow {
     std::vector<MenuItem> m_Menu;
     MenuSlide m_Slide;
     KeyTranslator m_Keys;
+    int m_PointerX = -1, m_PointerY = -1;  // last pointer position from events, window pixels
+    bool m_PointerInside = false;
     unsigned m_ButtonsDown = 0;    // SDL button mask as seen in events
     unsigned m_ButtonsToGame = 0;  // presses passed on to the game
 
@@ -458,7 +460,10 @@ bool SdlWindow::PointerOnUi(int windowY) const {
     if (m_Menu.empty()) return false;
     if (!m_FullScreen && windowY < MenuReserve()) return true;
     if (m_FullScreen && m_Slide.Shown() && windowY < m_BarHeight) return true;
-    return m_Imgui && ImGui::GetIO().WantCaptureMouse;
+    // An open menu takes every click (the one outside closes it). ImGui's own
+    // capture flag is not used: it dates from the last frame, and a pointer that
+    // jumped from the bar into the picture would still count as on the bar.
+    return AnyPopupOpen();
 }
 
 WPARAM SdlWindow::MouseKeyState() const {
@@ -585,12 +590,25 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             m_NeedRepaint = true;
             break;
+        case SDL_WINDOWEVENT_ENTER:
+            m_PointerInside = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            m_PointerInside = false;
+            break;
         default:
             break;
     }
 }
 
 void SdlWindow::HandleMouseEvent(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) {
+        m_PointerX = e.motion.x;
+        m_PointerY = e.motion.y;
+    } else if (e.type != SDL_MOUSEWHEEL) {
+        m_PointerX = e.button.x;
+        m_PointerY = e.button.y;
+    }
     PictureRect picture = Picture();
     auto client = [&](int x, int y) {
         POINT p = WindowToClient(x, y, picture, m_GameW, m_GameH);
@@ -653,6 +671,8 @@ void SdlWindow::SetCursorPos(int clientX, int clientY) {
     if (m_Window) {
         POINT p = ClientToWindow(x, y, Picture(), m_GameW, m_GameH);
         SDL_WarpMouseInWindow(m_Window, p.x, p.y);
+        m_PointerX = p.x;
+        m_PointerY = p.y;
     }
     Push(WM_MOUSEMOVE, MouseKeyState(), MAKELPARAM(x, y));
 }
@@ -713,6 +733,11 @@ void SdlWindow::RenderFrame() {
     m_LastRenderTicks = now;
 
     ImGui_ImplSDL2_NewFrame();
+    // The pointer as the window's events last placed it: the backend's polled
+    // global position can lag behind on X servers without raw input events.
+    if (m_PointerInside || (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_MOUSE_FOCUS))
+        ImGui::GetIO().MousePos =
+            ImVec2(static_cast<float>(m_PointerX), static_cast<float>(m_PointerY));
     ImGui::NewFrame();
     // The ImGui backend gives up the pointer capture when no button is down;
     // the game's capture stands.
@@ -861,10 +886,18 @@ void SdlWindow::HandleBoxEvent(const SDL_Event& e, Box& box) {
                 Push(km.message, km.vk, (LPARAM(3) << 30) | 1);
             break;
         }
+        case SDL_MOUSEMOTION:
+            m_PointerX = e.motion.x;
+            m_PointerY = e.motion.y;
+            break;
         case SDL_MOUSEBUTTONDOWN:
+            m_PointerX = e.button.x;
+            m_PointerY = e.button.y;
             m_ButtonsDown |= SDL_BUTTON(e.button.button);
             break;
         case SDL_MOUSEBUTTONUP:
+            m_PointerX = e.button.x;
+            m_PointerY = e.button.y;
             m_ButtonsDown &= ~SDL_BUTTON(e.button.button);
             m_ButtonsToGame &= ~SDL_BUTTON(e.button.button);
             break;
