@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/ErrorLog.h"
@@ -11,7 +12,10 @@
 
 CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
 
-CGameApp::CGameApp() = default;
+CGameApp::CGameApp()
+    : m_Scenario(std::make_unique<ScenarioSystem>()), m_SystemData(std::make_unique<SystemData>()) {
+    std::memset(m_SystemData.get(), 0, sizeof(SystemData));
+}
 
 CGameApp::~CGameApp() = default;
 
@@ -66,12 +70,13 @@ void CGameApp::ApplyFullScreen(int on) {
 
 void CGameApp::ToggleFullScreen() {
     platform::IWindow* w = m_Window.Platform();
-    if (m_FullScreenSetting == 1) {
+    std::int32_t& stored = m_SystemData->m_FullScreen;
+    if (stored == 1) {
         if (w && w->IsFullScreen()) w->SetFullScreen(false);
-        m_FullScreenSetting = 0;
+        stored = 0;
     } else {
         if (w && !w->IsFullScreen()) w->SetFullScreen(true);
-        m_FullScreenSetting = 1;
+        stored = 1;
     }
 }
 
@@ -206,18 +211,58 @@ void CGameApp::TakeSnapshots() {
     }
 }
 
+SystemVariableAccess CGameApp::SystemVariables() {
+    VariableStore* vars = &m_Scenario->Variables();
+    SystemVariableAccess access;
+    access.isSystem = [vars](int index) {
+        return index >= 0 && index < vars->Count() && VariableStore::IsSystemName(vars->At(index).name);
+    };
+    access.setByIndex = [vars](int index, std::int32_t value) { vars->SetByIndex(index, value); };
+    return access;
+}
+
+void CGameApp::PrepareSystemData() {
+    m_SystemData->Load(m_Paths.installDir, ScriptArchive(), SystemVariables());
+}
+
+int CGameApp::InitReadText() {
+    m_ReadText.SetInstallDir(m_Paths.installDir);
+    if (!m_Paths.kidokuKey.empty()) m_ReadText.SetKey(m_Paths.kidokuKey);
+    std::vector<std::string> members;
+    for (const auto& e : ScriptArchive().Entries()) members.push_back(e.name);
+    return m_ReadText.Load(ScriptArchive(), members);
+}
+
 bool CGameApp::StartUp() {
     std::srand(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(std::time(nullptr)));
+    m_Scenario->SetRandom([] { return std::rand(); });
+    m_Scenario->SetBasePath(m_Paths.installDir);
+    m_Scenario->SetScriptSource(&ScriptArchive());
+    if (!OpenArchivesAndTables()) return false;
+    m_TransitionRunning = 0;
+    PrepareSystemData();
     platform::IWindow* w = m_Window.Platform();
     w->SetMenu(BuildMenu());
+    if (m_Options.fullScreen) m_SystemData->m_FullScreen = 1;
+    ApplyFullScreen(m_SystemData->m_FullScreen);
+    if (!InitReadText())
+        platform::ShowMessageBox("既読が初期化されていません", "ERROR", MB_OK | MB_ICONERROR);
     m_Tasks.RemoveKilled();
-    ApplyFullScreen(m_Options.fullScreen ? 1 : m_FullScreenSetting);
-    if (m_Options.fullScreen) m_FullScreenSetting = 1;
+    m_Tasks.Insert(&m_Draw, kPriorityPresent);
+    m_Draw.BackBuffer().Fill(0, 0, m_ClientWidth, m_ClientHeight, 255, 255, 255);
+    ReadSettingsFile();
+    w->BringToFront();
+    m_StartedUp = true;
     return true;
 }
 
 void CGameApp::Shutdown() {
     if (auto* w = m_Window.Platform(); w && w->IsFullScreen()) w->SetFullScreen(false);
+    std::int32_t values[SystemData::kVariableCount] = {};
+    VariableStore& vars = m_Scenario->Variables();
+    for (int i = 0; i < SystemData::kVariableCount; ++i) values[i] = vars.GetByIndex(i);
+    m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem);
+    if (m_ReadText.IsLoaded()) m_ReadText.Save();
     m_Mutex.Release();
 }
 
@@ -253,7 +298,7 @@ int CGameApp::Run() {
         }
         platform::SetScriptedInput(&m_Input);
     }
-    if (!StartUp()) return 0;
+    if (!StartUp()) return 0;  // its message has been shown; nothing is saved
     InjectScriptedInput();
     if (PumpOneMessage()) {
         while (RunOneFrame()) {

@@ -12,6 +12,12 @@
 #include "app/NVXApp.h"
 #include "platform/NamedMutex.h"
 #include "platform/ScriptedInput.h"
+#include "res/ArcArchive.h"
+#include "res/HighlightTable.h"
+#include "res/IconTable.h"
+#include "save/SystemData.h"
+#include "script/ReadTextRecord.h"
+#include "script/ScenarioSystem.h"
 
 // Menu command ids.
 constexpr int ID_SAVE = 40102;
@@ -48,7 +54,21 @@ public:
     bool IsConfirmRunning() { return m_Tasks.Contains(&m_Confirm) != 0; }
     int QuitRequested() const { return m_QuitRequested; }
     // Stored full-screen choice (0 window, 1 full screen).
-    int FullScreenSetting() const { return m_FullScreenSetting; }
+    int FullScreenSetting() const { return m_SystemData->m_FullScreen; }
+
+    // The six archives, in the order script, picture, picture 2, BGM, SE, voice.
+    ArcArchive& ScriptArchive() { return m_Archives[0]; }
+    ArcArchive& PictArchive() { return m_Archives[1]; }
+    ArcArchive& Pict2Archive() { return m_Archives[2]; }
+    ArcArchive& BgmArchive() { return m_Archives[3]; }
+    ArcArchive& SeArchive() { return m_Archives[4]; }
+    ArcArchive& VoiceArchive() { return m_Archives[5]; }
+    std::string ArchiveKey() const;
+    ScenarioSystem& Scenario() { return *m_Scenario; }
+    SystemData& System() { return *m_SystemData; }
+    ReadTextTracker& ReadText() { return m_ReadText; }
+    IconTable& Icons() { return m_IconTable; }
+    HighlightTable& Highlights() { return m_HighlightTable; }
 
     // The menu bar as first attached.
     static std::vector<platform::MenuItem> BuildMenu();
@@ -68,13 +88,23 @@ private:
     void Interrupt();
     void SendReturnToTitle(bool menuOrder);
     void ReadSettingsFile();
+    int OpenArchivesAndTables();
+    void PrepareSystemData();
+    int InitReadText();
+    SystemVariableAccess SystemVariables();
 
     InstallPaths m_Paths;
     platform::NamedMutex m_Mutex;
     int m_MovieSkip = 0;
     int m_QuitRequested = 0;
     int m_TransitionRunning = 0;
-    int m_FullScreenSetting = 0;
+    ArcArchive m_Archives[6];
+    IconTable m_IconTable;
+    HighlightTable m_HighlightTable;
+    std::unique_ptr<ScenarioSystem> m_Scenario;
+    std::unique_ptr<SystemData> m_SystemData;
+    ReadTextTracker m_ReadText;
+    bool m_StartedUp = false;
     CConfirm m_Confirm;
     platform::ScriptedInput m_Input;
     std::uint32_t m_Frame = 0;

@@ -46,6 +46,7 @@ bool ReadInstallPaths(InstallPaths& out) {
         return false;
     }
     key.GetString("ARC_KEY", out.arcKey);  // optional
+    key.GetString("KIDOKU_KEY", out.kidokuKey);
     return true;
 }
 
@@ -62,7 +63,10 @@ InstallPaths PathsForGameDir(const std::string& dir) {
     p.mediaType = "DIR";
     // The key may still come from the registry when one is there.
     platform::RegistryKey key;
-    if (key.Open(platform::kGameRegistryKey)) key.GetString("ARC_KEY", p.arcKey);
+    if (key.Open(platform::kGameRegistryKey)) {
+        key.GetString("ARC_KEY", p.arcKey);
+        key.GetString("KIDOKU_KEY", p.kidokuKey);
+    }
     return p;
 }
 

@@ -18,7 +18,8 @@ struct InstallPaths {
     std::string pictArc, pict2Arc, scriptArc, bgmArc, voiceArc, seArc;
     std::uint32_t installType = 0;
     std::string mediaType;
-    std::string arcKey;  // registry ARC_KEY when present, else empty
+    std::string arcKey;     // registry ARC_KEY when present, else empty
+    std::string kidokuKey;  // registry KIDOKU_KEY when present, else empty
 };
 
 // Refuses to run beside the launcher (with its message) or beside another

@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Mouse.h"
+#include "gfx/EffectTables.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"
 
@@ -72,6 +73,7 @@ int CNVXApp::Run() {
 
 int CNVXApp::Create(int width, int height, unsigned caps, int useDib) {
     g_CurrentDirectory = platform::CurrentDirectory();
+    EffectTables().Build(width, height);
     m_ClientWidth = width;
     m_ClientHeight = height;
     ErrorLog().WriteLine("CreateWindow");
@@ -97,8 +99,11 @@ int CNVXApp::Create(int width, int height, unsigned caps, int useDib) {
     return 0;
 }
 
-int CNVXApp::InitPresentation(unsigned, int) {
+int CNVXApp::InitPresentation(unsigned caps, int useDib) {
     ErrorLog().WriteLine("CDraw Initializing");
+    if (!m_Draw.Init(m_Window.Platform(), m_Window.Listeners(), m_ClientWidth, m_ClientHeight, 0,
+                     caps, useDib))
+        return 0;
     ErrorLog().WriteLine("CDraw Initalized");
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "app/NVXWindow.h"
 #include "core/MessageListener.h"
 #include "core/TaskManager.h"
+#include "gfx/Draw.h"
 
 class CNVXApp : public CMessageListener {
 public:
@@ -21,6 +22,7 @@ public:
     // frame loop has ended and the window is gone.
     virtual int Create(int width, int height, unsigned caps, int useDib);
 
+    CDraw& Draw() { return m_Draw; }
     CTaskManager& Tasks() { return m_Tasks; }
     CNVXWindow& Window() { return m_Window; }
     std::pair<int, int> ClientSize() const { return {m_ClientWidth, m_ClientHeight}; }
@@ -38,6 +40,7 @@ protected:
     // Trace line "INPUT <message> <args>" for every input message handled.
     void TraceInput(const MSG& msg);
 
+    CDraw m_Draw;
     int m_ClientWidth = 0;
     int m_ClientHeight = 0;
     CTaskManager m_Tasks;

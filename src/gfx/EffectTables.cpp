@@ -56,3 +56,8 @@ void CEffectTables::Build(int width, int height) {
     m_Level.assign(kLevelBytes, 0);
     for (int k = 0; k < kLevelBytes / 2; ++k) m_Level[kLevelBytes / 2 + k] = static_cast<std::uint8_t>(k / 2048);
 }
+
+CEffectTables& EffectTables() {
+    static CEffectTables tables;
+    return tables;
+}

@@ -16,6 +16,10 @@ const AngleTable& Angles();
 
 }  // namespace gfx
 
+class CEffectTables;
+// The process-wide tables, built once at start-up.
+CEffectTables& EffectTables();
+
 class CEffectTables {
 public:
     static constexpr int kSineEntries = 5120;

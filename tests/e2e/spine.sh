@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up refusals, scripted input one message per frame, quit paths.
 source "$(dirname "$0")/lib/common.bash"
+# A private copy of the demo game (archives linked, sys/ and save/ our own).
 GAME="$SCRATCH/game"
-mkdir -p "$GAME"
+mkdir -p "$GAME/sys" "$GAME/save"
+for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 
 # Not installed: no registry, no --game.
 "$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t1.txt"
@@ -57,5 +59,18 @@ printf '2 answer ok\n2 key F1\n' > "$SCRATCH/in3.txt"
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --input "$SCRATCH/in3.txt" --quit-after 100 --trace "$SCRATCH/t7.txt"
 expect_line "$SCRATCH/t7.txt" 'ゲームを終了します、宜しいですか？ -> OK$' "F1 quit question"
 expect_no_line "$SCRATCH/t7.txt" '^F(9|[1-9][0-9]) EXIT' "F1 ended the program early"
+
+# Files of the game: a missing second picture archive stops the start with
+# its message; the settings file is created with movie skip off; the system
+# data and read-text record are written at the end.
+mkdir -p "$SCRATCH/nopict2"
+for a in Script Pict Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$SCRATCH/nopict2/$a.arc"; done
+"$VELUNAR" --headless --virtual-clock --game "$SCRATCH/nopict2" --quit-after 5 --trace "$SCRATCH/t8.txt"
+expect_line "$SCRATCH/t8.txt" '^F0 MSGBOX ERROR \| 画像のアーカイブ2がありません -> OK$' "missing Pict2.arc"
+expect_eq "$(ls "$SCRATCH/nopict2/sys" 2>/dev/null | wc -l)" 0 "nothing saved after a failed start"
+
+expect_eq "$(printf '\x83\x80\x81\x5b\x83\x72\x81\x5b\x82\xcc\x93\xc7\x82\xdd\x94\xf2\x82\xce\x82\xb5=OFF\r\n' | cmp - "$GAME/sys/setting.ini" && echo same)" same "setting.ini written in Shift-JIS with movie skip OFF"
+expect_eq "$(stat -c %s "$GAME/sys/system.dat")" 34816 "system data saved"
+[ -s "$GAME/sys/kidoku.dat" ] && pass || fail "read-text record saved"
 
 finish
