@@ -526,7 +526,7 @@ void AudioTimerKill(std::uint32_t id, bool wait) {
     t.pending.erase(id);
     if (wait) {
         t.finished.wait(held, [&] {
-            return t.runningId != id || t.runningThread == std::this_thread::get_id();
+            return t.runningId == 0 || t.runningThread == std::this_thread::get_id();
         });
     }
 }

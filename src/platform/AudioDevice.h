@@ -156,9 +156,9 @@ void AudioMix(std::int16_t* out, int frames);
 // (never 0).
 using AudioTimerFn = std::function<void(std::uint32_t id)>;
 std::uint32_t AudioTimerSet(std::uint32_t ms, AudioTimerFn fn);
-// Cancels a pending timer. With wait, also waits until a callback of that id
-// that is running on another thread has returned (call it holding no lock
-// the callback takes).
+// Cancels a pending timer. With wait, also waits until no timer callback is
+// running on another thread any more (call it holding no lock a callback
+// takes): after that, no callback of a killed timer can still touch its owner.
 void AudioTimerKill(std::uint32_t id, bool wait);
 
 }  // namespace platform
