@@ -113,7 +113,7 @@ sf_count_t WWrite(const void* ptr, sf_count_t count, void* u) {
 sf_count_t WTell(void* u) { return static_cast<MemWriter*>(u)->pos; }
 
 bool EncodeWithSndfile(int format, const std::int16_t* pcm, std::size_t frames, int channels,
-                       int rate, std::vector<std::uint8_t>& out) {
+                       int rate, std::vector<std::uint8_t>& out, double compression = -1) {
     out.clear();
     MemWriter w{&out};
     SF_VIRTUAL_IO vio{WLen, WSeek, WRead, WWrite, WTell};
@@ -124,6 +124,7 @@ bool EncodeWithSndfile(int format, const std::int16_t* pcm, std::size_t frames, 
     if (!sf_format_check(&info)) return false;
     SNDFILE* f = sf_open_virtual(&vio, SFM_WRITE, &info, &w);
     if (!f) return false;
+    if (compression >= 0) sf_command(f, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression);
     sf_count_t written = sf_writef_short(f, pcm, static_cast<sf_count_t>(frames));
     sf_close(f);
     return written == static_cast<sf_count_t>(frames) && !out.empty();
@@ -132,9 +133,9 @@ bool EncodeWithSndfile(int format, const std::int16_t* pcm, std::size_t frames, 
 }  // namespace
 
 bool EncodeMp3(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
-               std::vector<std::uint8_t>& out) {
+               std::vector<std::uint8_t>& out, double compression) {
     return EncodeWithSndfile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, pcm, frames, channels,
-                             rate, out);
+                             rate, out, compression);
 }
 
 bool EncodeAdpcmWave(const std::int16_t* pcm, std::size_t frames, int channels, int rate, bool ms,

@@ -92,7 +92,7 @@ int COggVorbis::Read(std::uint8_t* dst, std::uint32_t n, int loop) {
     m_CarryFill = 0;
     std::uint8_t chunk[kCarrySize];
     int badReads = 0;
-    bool producedSinceSeek = done > 0;
+    bool producedSinceSeek = true;  // false right after a loop seek
     while (done < n) {
         long got = m_Vf.Read(chunk, static_cast<int>(kCarrySize));
         if (got < 0) {

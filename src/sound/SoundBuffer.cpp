@@ -26,6 +26,7 @@ void CSoundBuffer::ReleaseLocked() {
     m_WriteOffset = 0;
     m_StreamSize = 0;
     m_SilentRefills = 0;
+    m_FillHitEnd = false;
 }
 
 void CSoundBuffer::Release() {
@@ -179,7 +180,7 @@ int CSoundBuffer::CreateStreamSoundBuffer(const std::uint8_t* data, std::uint32_
         ReleaseLocked();
         return kSbLockFailed;
     }
-    FillFromDecoder(static_cast<std::uint8_t*>(p1), n1, 0);
+    m_FillHitEnd = FillFromDecoder(static_cast<std::uint8_t*>(p1), n1, 0) == kSbEndOfSource;
     if (m_Dsb->Unlock(p1, n1, p2, n2) != 0) {
         ErrorLog().Printf("CSoundBuffer::CreateSteramSoundBufferのUnlock()に失敗");
         ReleaseLocked();
@@ -210,6 +211,7 @@ int CSoundBuffer::Play(int loop) {
         m_Paused = 0;
     } else {
         m_Dsb->SetCurrentPosition(0);
+        if (m_Kind == 2 && loop && m_FillHitEnd) RefillLoopedLocked();
     }
     m_Dsb->SetVolume(m_Mute ? platform::kAudioVolumeMin : m_Volume);
     m_Loop = loop;
@@ -258,10 +260,26 @@ void CSoundBuffer::StopLocked() {
         void* p2 = nullptr;
         std::uint32_t n1 = 0, n2 = 0;
         if (m_Dsb->Lock(0, 0, &p1, &n1, &p2, &n2, platform::kAudioLockEntireBuffer) == 0) {
-            FillFromDecoder(static_cast<std::uint8_t*>(p1), n1, 0);
+            m_FillHitEnd = FillFromDecoder(static_cast<std::uint8_t*>(p1), n1, 0) == kSbEndOfSource;
             m_Dsb->Unlock(p1, n1, p2, n2);
         }
     }
+}
+
+void CSoundBuffer::RefillLoopedLocked() {
+    // The ring was filled without loop and a source shorter than the ring
+    // left silence after its end; a looping play wants the source again there.
+    if (m_Mp3.IsOpen()) m_Mp3.Rewind();
+    if (m_Ogg.IsOpen()) m_Ogg.Rewind();
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    std::uint32_t n1 = 0, n2 = 0;
+    if (m_Dsb->Lock(0, 0, &p1, &n1, &p2, &n2, platform::kAudioLockEntireBuffer) == 0) {
+        FillFromDecoder(static_cast<std::uint8_t*>(p1), n1, 1);
+        m_Dsb->Unlock(p1, n1, p2, n2);
+    }
+    m_WriteOffset = 0;
+    m_FillHitEnd = false;
 }
 
 int CSoundBuffer::SetVolume(int volume) {

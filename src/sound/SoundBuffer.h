@@ -94,6 +94,7 @@ public:
 private:
     void ReleaseLocked();
     void StopLocked();
+    void RefillLoopedLocked();
     int FillFromDecoder(std::uint8_t* dst, std::uint32_t n, int loop);
     void ArmTimerLocked();
     void KillTimerLocked();
@@ -114,5 +115,7 @@ private:
     CMp3 m_Mp3;
     COggVorbis m_Ogg;
     int m_Loop = 0;
+    // The last whole-ring fill (create or Stop) reached the end of the source.
+    bool m_FillHitEnd = false;
     CSoundManager* m_Manager = nullptr;
 };
