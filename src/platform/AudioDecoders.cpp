@@ -17,13 +17,13 @@ namespace platform {
 namespace {
 
 size_t VorbisRead(void* ptr, size_t size, size_t nmemb, void* ds) {
-    return static_cast<IVorbisSource*>(ds)->Read(ptr, size, nmemb);
+    return static_cast<IVorbisSource*>(ds)->SourceRead(ptr, size, nmemb);
 }
 int VorbisSeek(void* ds, ogg_int64_t offset, int whence) {
-    return static_cast<IVorbisSource*>(ds)->Seek(offset, whence);
+    return static_cast<IVorbisSource*>(ds)->SourceSeek(offset, whence);
 }
 int VorbisClose(void*) { return 0; }
-long VorbisTell(void* ds) { return static_cast<IVorbisSource*>(ds)->Tell(); }
+long VorbisTell(void* ds) { return static_cast<IVorbisSource*>(ds)->SourceTell(); }
 
 }  // namespace
 

@@ -14,10 +14,10 @@ class IVorbisSource {
 public:
     virtual ~IVorbisSource() = default;
     // Copies up to size * count bytes; returns the number of whole elements.
-    virtual std::size_t Read(void* dst, std::size_t size, std::size_t count) = 0;
+    virtual std::size_t SourceRead(void* dst, std::size_t size, std::size_t count) = 0;
     // origin 0 start, 1 current, 2 end. 0 on success, -1 on failure.
-    virtual int Seek(std::int64_t offset, int origin) = 0;
-    virtual long Tell() = 0;
+    virtual int SourceSeek(std::int64_t offset, int origin) = 0;
+    virtual long SourceTell() = 0;
 };
 
 class VorbisDecoder {

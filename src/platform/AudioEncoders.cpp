@@ -1,7 +1,6 @@
 #include "platform/AudioEncoders.h"
 
 #include <sndfile.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,75 +8,6 @@
 #include <cstring>
 
 namespace platform {
-
-bool EncodeOggVorbis(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
-                     float quality, std::vector<std::uint8_t>& out) {
-    out.clear();
-    if (channels < 1 || channels > 2) return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
-        vorbis_info_clear(&vi);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x56454c55);
-    ogg_page og;
-    ogg_packet op;
-    auto put = [&](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet h1, h2, h3;
-    vorbis_analysis_headerout(&vd, &vc, &h1, &h2, &h3);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_stream_packetin(&os, &h3);
-    while (ogg_stream_flush(&os, &og) != 0) put(og);
-
-    std::size_t done = 0;
-    bool eos = false;
-    while (!eos) {
-        std::size_t n = std::min<std::size_t>(1024, frames - done);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            for (std::size_t i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buf[c][i] = pcm[(done + i) * channels + c] / 32768.0f;
-            vorbis_analysis_wrote(&vd, static_cast<int>(n));
-            done += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og) != 0) {
-                    put(og);
-                    if (ogg_page_eos(&og)) eos = true;
-                }
-            }
-        }
-        if (n == 0) {
-            while (ogg_stream_flush(&os, &og) != 0) put(og);
-            eos = true;
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return !out.empty();
-}
 
 namespace {
 
@@ -131,6 +61,14 @@ bool EncodeWithSndfile(int format, const std::int16_t* pcm, std::size_t frames, 
 }
 
 }  // namespace
+
+bool EncodeOggVorbis(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
+                     float quality, std::vector<std::uint8_t>& out) {
+    // libsndfile drives libvorbisenc; its compression level runs the other way.
+    double compression = 1.0 - std::clamp(static_cast<double>(quality), 0.0, 1.0);
+    return EncodeWithSndfile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, pcm, frames, channels, rate, out,
+                             compression);
+}
 
 bool EncodeMp3(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
                std::vector<std::uint8_t>& out, double compression) {

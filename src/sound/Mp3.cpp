@@ -105,6 +105,15 @@ int DecodeWholeWave(const std::uint8_t* data, std::size_t size, std::vector<std:
         const auto* p = reinterpret_cast<const std::uint8_t*>(buf);
         pcm.insert(pcm.end(), p, p + bytes);
     }
+    // Block-coded data is padded to whole blocks; "fact" tells the real
+    // length. Writers disagree on it, so it is believed only within the last
+    // block (samples per block: the word after cbSize in ADPCM formats).
+    if (w.hasFact && w.fmtSize >= 20) {
+        std::size_t perBlock = ReadLe16(w.fmt + 18);
+        std::size_t frames = pcm.size() / (dec.Channels() * 2);
+        if (w.factSamples < frames && w.factSamples + perBlock >= frames)
+            pcm.resize(static_cast<std::size_t>(w.factSamples) * dec.Channels() * 2);
+    }
     return pcm.empty() ? 9 : 0;
 }
 

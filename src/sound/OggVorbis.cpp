@@ -47,7 +47,7 @@ void COggVorbis::Close() {
     m_TotalBytes = 0;
 }
 
-std::size_t COggVorbis::Read(void* dst, std::size_t size, std::size_t count) {
+std::size_t COggVorbis::SourceRead(void* dst, std::size_t size, std::size_t count) {
     if (size == 0) return 0;
     std::size_t want = size * count;
     std::size_t n = std::min(want, m_Size - m_Pos);
@@ -56,7 +56,7 @@ std::size_t COggVorbis::Read(void* dst, std::size_t size, std::size_t count) {
     return n / size;
 }
 
-int COggVorbis::Seek(std::int64_t offset, int origin) {
+int COggVorbis::SourceSeek(std::int64_t offset, int origin) {
     std::int64_t target;
     switch (origin) {
         case 0: target = offset; break;
@@ -73,7 +73,7 @@ int COggVorbis::Seek(std::int64_t offset, int origin) {
     return 0;
 }
 
-long COggVorbis::Tell() { return static_cast<long>(m_Pos); }
+long COggVorbis::SourceTell() { return static_cast<long>(m_Pos); }
 
 int COggVorbis::Read(std::uint8_t* dst, std::uint32_t n, int loop) {
     CriticalSectionLock lock(m_Cs);

@@ -39,9 +39,9 @@ public:
     bool DecodeAll(std::vector<std::uint8_t>& pcm, std::size_t maxBytes);
 
 private:
-    std::size_t Read(void* dst, std::size_t size, std::size_t count) override;
-    int Seek(std::int64_t offset, int origin) override;
-    long Tell() override;
+    std::size_t SourceRead(void* dst, std::size_t size, std::size_t count) override;
+    int SourceSeek(std::int64_t offset, int origin) override;
+    long SourceTell() override;
 
     const std::uint8_t* m_Data = nullptr;
     std::size_t m_Size = 0;

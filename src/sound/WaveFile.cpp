@@ -25,6 +25,9 @@ int ParseWave(const std::uint8_t* bytes, std::size_t size, WaveInfo& out) {
         if (std::memcmp(id, "fmt ", 4) == 0 && !out.fmt) {
             out.fmt = bytes + body;
             out.fmtSize = static_cast<std::uint32_t>(chunk);
+        } else if (std::memcmp(id, "fact", 4) == 0 && chunk >= 4 && !out.hasFact) {
+            out.hasFact = true;
+            out.factSamples = ReadLe32(bytes + body);
         } else if (std::memcmp(id, "data", 4) == 0 && !out.data) {
             out.data = bytes + body;
             out.dataSize = static_cast<std::uint32_t>(chunk);
