@@ -31,7 +31,9 @@ inline void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     Put16(v, x & 0xFFFF);
     Put16(v, x >> 16);
 }
-inline void PutId(std::vector<std::uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+inline void PutId(std::vector<std::uint8_t>& v, const char* id) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 // RIFF WAVE with a PCM "fmt " and a "data" chunk; an optional "LIST" chunk
 // of odd size before "data" checks the padding rule.
