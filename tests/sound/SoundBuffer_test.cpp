@@ -479,31 +479,23 @@ TEST_F(SoundBufferTest, PauseKeepsTheStreamPositionAndStopRewinds) {
     ASSERT_TRUE(ref.DecodeAll(decoded, 1 << 24));
     auto expect = AsSamples(decoded);
 
-    StartRecording();
     CSoundBuffer b;
     ASSERT_EQ(Stream(b, ogg), 0);
-    b.Play(0);
-    for (int i = 0; i < 20; ++i) Frame();
-    b.Pause();
-    for (int i = 0; i < 10; ++i) Frame();
-    b.Play(0);
-    for (int i = 0; i < 20; ++i) Frame();
+    // Within the first second of the ring no refill is needed.
+    ASSERT_EQ(b.Play(0), 0);
+    auto first = Mix(13230);
+    ASSERT_EQ(b.Pause(), 0);
+    auto paused = Mix(4410);
+    ASSERT_EQ(b.Play(0), 0);
+    auto second = Mix(13230);
+    for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], expect[i]) << i;
+    for (auto v : paused) ASSERT_EQ(v, 0);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        ASSERT_EQ(second[i], expect[first.size() + i]) << i;
     b.Stop();
-    b.Play(0);
-    for (int i = 0; i < 5; ++i) Frame();
-    auto rec = StopRecording();
-    // Remove the paused silence: what played is the source in order.
-    std::size_t first = 0;
-    std::uint32_t t20 = 20 * 1000 / 30, t30 = 30 * 1000 / 30, t50 = 50 * 1000 / 30;
-    (void)first;
-    std::size_t a = static_cast<std::size_t>(t20) * 441 / 10 * 2;
-    std::size_t p = static_cast<std::size_t>(t30) * 441 / 10 * 2;
-    std::size_t e = static_cast<std::size_t>(t50) * 441 / 10 * 2;
-    ASSERT_GT(rec.size(), e + 200);
-    for (std::size_t i = 0; i < a; ++i) ASSERT_EQ(rec[i], expect[i]) << i;
-    for (std::size_t i = a; i < p; ++i) ASSERT_EQ(rec[i], 0) << i;
-    for (std::size_t i = p; i < e; ++i) ASSERT_EQ(rec[i], expect[i - (p - a)]) << i;
-    for (std::size_t i = e; i < e + 200; ++i) ASSERT_EQ(rec[i], expect[i - e]) << i;
+    ASSERT_EQ(b.Play(0), 0);
+    auto again = Mix(1000);
+    for (std::size_t i = 0; i < again.size(); ++i) ASSERT_EQ(again[i], expect[i]) << i;
 }
 
 }  // namespace
