@@ -367,6 +367,14 @@ bool AudioOpenManual() {
     return true;
 }
 
+bool AudioStartup(bool headless, const std::string& recordPath) {
+    bool open = (!headless && AudioOpenDevice()) || (!recordPath.empty() && AudioOpenManual());
+    if (open && !recordPath.empty() && !AudioStartRecording(recordPath)) {
+        std::fprintf(stderr, "cannot write the audio recording %s\n", recordPath.c_str());
+    }
+    return open;
+}
+
 void AudioClose() {
     if (g_Mixer.device) {
         SDL_CloseAudioDevice(g_Mixer.device);

@@ -131,6 +131,11 @@ bool AudioOpenDevice();
 // Opens the mixer without a device: nothing is heard, the frame loop pulls
 // the mix with AudioPump (headless runs, recording, tests).
 bool AudioOpenManual();
+// The start-up choice of the application: the SDL device unless headless;
+// when there is no device and a recording is asked for, the mixer runs
+// without one (pulled by AudioPump). Starts the recording when recordPath is
+// not empty. False when no mixer runs: the game is silent.
+bool AudioStartup(bool headless, const std::string& recordPath);
 // Closes the device and the recording. Buffers still alive stop being mixed.
 void AudioClose();
 bool AudioIsOpen();

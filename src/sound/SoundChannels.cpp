@@ -115,13 +115,20 @@ void CSoundChannels::ApplyOptionVolume(int index, const SoundSettings& s) {
     m_Channels[index]->ApplyVolume(OptionVolume(index, s));
 }
 
+static int DuckedVolume(const SoundSettings& s) {
+    const int base = -70 * std::clamp(s.bgmStep, 0, 100);
+    return base - ((base + 7000) / 100) * std::clamp(s.duckStep, 0, 100);
+}
+
 void CSoundChannels::ApplySoundSettings(const SoundSettings& s) {
     for (int i = 0; i < kSoundChannelCount; ++i) {
         SoundChannel* ch = m_Channels[i].get();
         ch->Buffer().SetMute(OptionMute(i, s));
         int v = OptionVolume(i, s);
-        ch->Buffer().SetVolume(v);
         ch->SetVolumeSetting(v);
+        // Music that is ducked while a voice speaks stays ducked (at the new level).
+        if (GroupOf(i) == SoundGroup::Bgm && m_Ducked) v = DuckedVolume(s);
+        ch->Buffer().SetVolume(v);
     }
 }
 
@@ -137,8 +144,7 @@ void CSoundChannels::DuckStep(const SoundSettings& s) {
     const int base = -70 * ClampStep(s.bgmStep);
     const bool voice = AnyVoicePlaying();
     if (voice && !m_Ducked) {
-        int d = ClampStep(s.duckStep);
-        int ducked = base - ((base + 7000) / 100) * d;
+        int ducked = DuckedVolume(s);
         m_Channels[0]->Buffer().SetVolume(ducked);
         m_Channels[1]->Buffer().SetVolume(ducked);
         m_Ducked = true;

@@ -205,6 +205,13 @@ TEST_F(SoundChannelTest, DuckingLowersTheMusicWhileAVoicePlays) {
     EXPECT_TRUE(m_Channels.IsDucked());
     EXPECT_EQ(Ch("bgm01").Buffer().DeviceVolume(), -3500);
     EXPECT_EQ(Ch("bgm01").VolumeSetting(), 0);  // only the buffer goes down
+    // Muting and unmuting the music while ducked brings back the ducked level.
+    m_Settings.bgmMute = 1;
+    m_Channels.ApplySoundSettings(m_Settings);
+    EXPECT_EQ(Ch("bgm01").Buffer().DeviceVolume(), -10000);
+    m_Settings.bgmMute = 0;
+    m_Channels.ApplySoundSettings(m_Settings);
+    EXPECT_EQ(Ch("bgm01").Buffer().DeviceVolume(), -3500);
     // The 0.3 s voice stream ends by itself; the music comes back.
     int frames = 0;
     while (Ch("voice02").IsPlaying() && frames < 120) {
