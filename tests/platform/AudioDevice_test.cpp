@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -309,6 +310,34 @@ TEST(AudioTimer, RealClockTimerFiresOnItsThread) {
     });
     std::unique_lock<std::mutex> g(m);
     EXPECT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return fired; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioSdlDevice, DevicePullsTheMixWhenOneOpens) {
+    // Runs with SDL's dummy driver in the test environment; elsewhere there
+    // may be no device at all, which is allowed (the game runs silent).
+    platform::AudioClose();
+    if (!platform::AudioOpenDevice()) {
+        ASSERT_TRUE(platform::AudioOpenManual());
+        GTEST_SKIP() << "no audio device";
+    }
+    EXPECT_TRUE(platform::AudioHasDevice());
+    std::unique_ptr<platform::AudioBuffer> b;
+    ASSERT_EQ(platform::CreateAudioBuffer(platform::AudioFormat{}, 44100 * 4, &b), 0);
+    b->Play(platform::kAudioPlayLooping);
+    std::uint32_t play = 0;
+    for (int i = 0; i < 200 && play == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        b->GetCurrentPosition(&play, nullptr);
+    }
+    EXPECT_GT(play, 0u);
+    b.reset();
+    platform::AudioClose();
+    EXPECT_FALSE(platform::AudioHasDevice());
+    ASSERT_TRUE(platform::AudioOpenManual());
 }
 
 }  // namespace

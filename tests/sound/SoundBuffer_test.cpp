@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ErrorLog.h"
@@ -496,6 +498,80 @@ TEST_F(SoundBufferTest, PauseKeepsTheStreamPositionAndStopRewinds) {
     ASSERT_EQ(b.Play(0), 0);
     auto again = Mix(1000);
     for (std::size_t i = 0; i < again.size(); ++i) ASSERT_EQ(again[i], expect[i]) << i;
+}
+
+// The refill on the real timer thread while the game thread pulls the mix
+// at about real speed: the result is still the source, sample for sample.
+TEST_F(SoundBufferTest, RealClockRefillKeepsUpWithTheMix) {
+    auto ogg = Ogg(Sine(44100 * 3, 2, 44100, 250), 2, 44100);
+    COggVorbis ref;
+    ASSERT_TRUE(ref.Open(ogg.data(), ogg.size(), false));
+    std::vector<std::uint8_t> decoded;
+    ASSERT_TRUE(ref.DecodeAll(decoded, 1 << 24));
+    auto expect = AsSamples(decoded);
+
+    CSoundBuffer b;
+    ASSERT_EQ(Stream(b, ogg), 0);
+    ASSERT_EQ(b.Play(1), 0);
+    std::vector<std::int16_t> rec;
+    // 2.5 s in steps of 20 ms (882 frames), paced by the real clock.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 125; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * (i + 1)));
+        auto part = Mix(882);
+        rec.insert(rec.end(), part.begin(), part.end());
+    }
+    b.Stop();
+    for (std::size_t i = 0; i < rec.size(); ++i)
+        ASSERT_EQ(rec[i], expect[i % expect.size()]) << "sample " << i;
+}
+
+std::vector<std::uint8_t> WaveAround(std::uint16_t tag, int channels, int rate,
+                                     const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> v;
+    PutId(v, "RIFF");
+    Put32(v, static_cast<std::uint32_t>(4 + 8 + 30 + 8 + body.size()));
+    PutId(v, "WAVE");
+    PutId(v, "fmt ");
+    Put32(v, 30);  // MPEGLAYER3WAVEFORMAT
+    Put16(v, tag);
+    Put16(v, channels);
+    Put32(v, rate);
+    Put32(v, 16000);
+    Put16(v, 1);
+    Put16(v, 0);
+    Put16(v, 12);
+    Put16(v, 1);
+    Put32(v, 2);
+    Put16(v, 417);
+    Put16(v, 1);
+    Put16(v, 1393);
+    PutId(v, "data");
+    Put32(v, static_cast<std::uint32_t>(body.size()));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+TEST_F(SoundBufferTest, WaveWithMpegOrAdpcmInsidePlaysStaticAndStreaming) {
+    auto pcm = Sine(44100, 2, 44100);
+    auto mpegWave = WaveAround(kWaveFormatMpegLayer3, 2, 44100, Mp3(pcm, 2, 44100));
+    std::vector<std::uint8_t> ima;
+    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 44100, 2, 44100, false, ima));
+    for (auto* file : {&mpegWave, &ima}) {
+        CSoundBuffer s;
+        ASSERT_EQ(Static(s, *file), 0);
+        EXPECT_GE(s.BufferBytes(), 44100u * 4);
+        EXPECT_LE(s.BufferBytes(), 44100u * 4 + 2048 * 4);
+
+        // Streaming: the whole second in the ring, then silence and the end.
+        CSoundBuffer t;
+        ASSERT_EQ(Stream(t, *file), 0);
+        EXPECT_EQ(t.BufferBytes(), 44100u * 4);
+        ASSERT_EQ(t.Play(0), 0);
+        auto out = Mix(22050);
+        EXPECT_EQ(t.ReadStream(), kSbEndOfSource);  // a one-second source is all in the ring
+        EXPECT_FALSE(std::all_of(out.begin(), out.end(), [](auto v) { return v == 0; }));
+    }
 }
 
 }  // namespace
