@@ -137,8 +137,8 @@ bool MpegDecoder::Open(const std::uint8_t* data, std::size_t size) {
     }
     long rate = 0;
     int channels = 0, enc = 0;
-    if (mpg123_getformat(mh, &rate, &channels, &enc) != MPG123_OK || channels < 1 ||
-        channels > 2 || enc != MPG123_ENC_SIGNED_16) {
+    if (mpg123_getformat(mh, &rate, &channels, &enc) != MPG123_OK || channels < 1 || channels > 2 ||
+        enc != MPG123_ENC_SIGNED_16) {
         mpg123_close(mh);
         mpg123_delete(mh);
         return false;

@@ -11,7 +11,7 @@ namespace platform {
 // this interface; the decoder calls it exactly as vorbisfile calls its
 // read/seek/tell callbacks (close does nothing).
 class IVorbisSource {
-public:
+  public:
     virtual ~IVorbisSource() = default;
     // Copies up to size * count bytes; returns the number of whole elements.
     virtual std::size_t SourceRead(void* dst, std::size_t size, std::size_t count) = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class VorbisDecoder {
-public:
+  public:
     VorbisDecoder() = default;
     ~VorbisDecoder();
     VorbisDecoder(const VorbisDecoder&) = delete;
@@ -41,7 +41,7 @@ public:
     bool PcmSeek(std::int64_t frame);
     bool TimeSeek(double seconds);
 
-private:
+  private:
     void* m_File = nullptr;  // OggVorbis_File
     int m_Channels = 0;
     int m_Rate = 0;
@@ -52,7 +52,7 @@ private:
 // MPEG audio (libmpg123), decoding from memory with gapless handling of the
 // encoder delay and padding, always to 16-bit signed native-endian PCM.
 class MpegDecoder {
-public:
+  public:
     MpegDecoder() = default;
     ~MpegDecoder();
     MpegDecoder(const MpegDecoder&) = delete;
@@ -74,7 +74,7 @@ public:
     std::size_t m_Size = 0;
     std::size_t m_Pos = 0;
 
-private:
+  private:
     void* m_Handle = nullptr;  // mpg123_handle
     int m_Channels = 0;
     int m_Rate = 0;
@@ -84,7 +84,7 @@ private:
 // Sound files libsndfile understands (non-PCM WAVE: IMA and Microsoft ADPCM,
 // mu-law, a-law, float ...), read from memory through its virtual I/O.
 class SndfileDecoder {
-public:
+  public:
     SndfileDecoder() = default;
     ~SndfileDecoder();
     SndfileDecoder(const SndfileDecoder&) = delete;
@@ -105,7 +105,7 @@ public:
     std::int64_t m_Size = 0;
     std::int64_t m_Pos = 0;
 
-private:
+  private:
     void* m_File = nullptr;  // SNDFILE
     int m_Channels = 0;
     int m_Rate = 0;

@@ -30,7 +30,7 @@ float AudioVolumeToGain(int v) {
 namespace {
 
 class WavRecorder {
-public:
+  public:
     bool Open(const std::string& path) {
         Close();
         m_File = std::fopen(path.c_str(), "wb");
@@ -62,7 +62,7 @@ public:
     }
     bool IsOpen() const { return m_File != nullptr; }
 
-private:
+  private:
     static void Put32(std::uint8_t* p, std::uint32_t v) {
         p[0] = v & 0xFF;
         p[1] = (v >> 8) & 0xFF;
@@ -420,7 +420,7 @@ struct TimerEntry {
 
 struct TimerService {
     std::mutex lock;
-    std::condition_variable wake;     // new timer or shutdown
+    std::condition_variable wake;      // new timer or shutdown
     std::condition_variable finished;  // a callback returned
     std::map<std::uint32_t, TimerEntry> pending;
     std::uint32_t nextId = 1;

@@ -78,7 +78,7 @@ struct AudioFormat {
 float AudioVolumeToGain(int hundredthsDb);
 
 class AudioBuffer {
-public:
+  public:
     ~AudioBuffer();  // takes the buffer out of the mix
     AudioBuffer(const AudioBuffer&) = delete;
     AudioBuffer& operator=(const AudioBuffer&) = delete;
@@ -102,7 +102,7 @@ public:
     int GetVolume(int* hundredthsDb) const;
     int Restore() { return kAudioOk; }
 
-private:
+  private:
     friend int CreateAudioBuffer(const AudioFormat&, std::uint32_t, std::unique_ptr<AudioBuffer>*);
     friend struct AudioMixer;
     AudioBuffer(const AudioFormat& format, std::uint32_t size);

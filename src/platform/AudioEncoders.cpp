@@ -15,11 +15,14 @@ struct MemWriter {
     std::vector<std::uint8_t>* out;
     sf_count_t pos = 0;
 };
-sf_count_t WLen(void* u) { return static_cast<sf_count_t>(static_cast<MemWriter*>(u)->out->size()); }
+sf_count_t WLen(void* u) {
+    return static_cast<sf_count_t>(static_cast<MemWriter*>(u)->out->size());
+}
 sf_count_t WSeek(sf_count_t off, int whence, void* u) {
     auto* w = static_cast<MemWriter*>(u);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? w->pos
-                                                                  : static_cast<sf_count_t>(w->out->size());
+    sf_count_t base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? w->pos
+                                           : static_cast<sf_count_t>(w->out->size());
     if (base + off < 0) return -1;
     w->pos = base + off;
     return w->pos;
@@ -54,7 +57,8 @@ bool EncodeWithSndfile(int format, const std::int16_t* pcm, std::size_t frames, 
     if (!sf_format_check(&info)) return false;
     SNDFILE* f = sf_open_virtual(&vio, SFM_WRITE, &info, &w);
     if (!f) return false;
-    if (compression >= 0) sf_command(f, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression);
+    if (compression >= 0)
+        sf_command(f, SFC_SET_COMPRESSION_LEVEL, &compression, sizeof compression);
     sf_count_t written = sf_writef_short(f, pcm, static_cast<sf_count_t>(frames));
     sf_close(f);
     return written == static_cast<sf_count_t>(frames) && !out.empty();
@@ -72,8 +76,8 @@ bool EncodeOggVorbis(const std::int16_t* pcm, std::size_t frames, int channels, 
 
 bool EncodeMp3(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
                std::vector<std::uint8_t>& out, double compression) {
-    return EncodeWithSndfile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, pcm, frames, channels,
-                             rate, out, compression);
+    return EncodeWithSndfile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, pcm, frames, channels, rate,
+                             out, compression);
 }
 
 bool EncodeAdpcmWave(const std::int16_t* pcm, std::size_t frames, int channels, int rate, bool ms,

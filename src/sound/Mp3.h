@@ -19,7 +19,7 @@ struct MpegFrameInfo {
     int bitrate = 0;        // kbit/s
     int rate = 0;           // Hz
     int channels = 0;
-    int blockSize = 0;       // bytes of one frame without padding
+    int blockSize = 0;  // bytes of one frame without padding
     int samplesPerFrame = 0;
 };
 
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxStaticPcmBytes = 64u * 1024 * 1024;
 // Decodes a whole MPEG stream (gapless) to 16-bit PCM. 0 on success, 2 when
 // the decoder refuses the data, 9 when it produces nothing.
 int DecodeWholeMpeg(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& pcm,
-                     platform::AudioFormat& format);
+                    platform::AudioFormat& format);
 // Decodes a whole non-PCM WAVE file (ADPCM and the other formats libsndfile
 // knows; MPEG inside WAVE goes through the MPEG decoder) to 16-bit PCM.
 // 0 on success, 6 when the format is not understood, 9 when decoding failed.
@@ -48,7 +48,7 @@ int DecodeWholeWave(const std::uint8_t* data, std::size_t size, std::vector<std:
 
 // Streaming decoder with its PCM reserve.
 class CMp3 {
-public:
+  public:
     CMp3() = default;
     ~CMp3() { Close(); }
     CMp3(const CMp3&) = delete;
@@ -72,7 +72,7 @@ public:
     std::uint32_t ChunkBytes() const { return m_ChunkDest; }
     std::uint64_t TotalConverted() const { return m_TotalConverted; }
 
-private:
+  private:
     enum class Kind { None, Mpeg, WavePcm, WaveSndfile };
     std::size_t DecodeChunk(std::uint8_t* out, std::size_t n);
     void RewindSource();
@@ -80,7 +80,7 @@ private:
     bool DecodeAhead(int loop);
 
     Kind m_Kind = Kind::None;
-    std::vector<std::uint8_t> m_File;  // private copy of the file
+    std::vector<std::uint8_t> m_File;      // private copy of the file
     const std::uint8_t* m_Pcm0 = nullptr;  // WAVE PCM data inside m_File
     std::size_t m_PcmSize = 0;
     std::size_t m_ReadPos = 0;

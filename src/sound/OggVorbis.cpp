@@ -59,9 +59,15 @@ std::size_t COggVorbis::SourceRead(void* dst, std::size_t size, std::size_t coun
 int COggVorbis::SourceSeek(std::int64_t offset, int origin) {
     std::int64_t target;
     switch (origin) {
-        case 0: target = offset; break;
-        case 1: target = static_cast<std::int64_t>(m_Pos) + offset; break;
-        case 2: target = static_cast<std::int64_t>(m_Size) + offset; break;
+        case 0:
+            target = offset;
+            break;
+        case 1:
+            target = static_cast<std::int64_t>(m_Pos) + offset;
+            break;
+        case 2:
+            target = static_cast<std::int64_t>(m_Size) + offset;
+            break;
         default:
             ErrorLog().Printf("COggVorbis::fseek_memoryで無効なorigin");
             m_Pos = 0;
@@ -97,8 +103,10 @@ int COggVorbis::Read(std::uint8_t* dst, std::uint32_t n, int loop) {
         long got = m_Vf.Read(chunk, static_cast<int>(kCarrySize));
         if (got < 0) {
             // A hole or a damaged page: skip it, but not forever.
-            if (++badReads > 256) got = 0;
-            else continue;
+            if (++badReads > 256)
+                got = 0;
+            else
+                continue;
         }
         if (got == 0) {
             // End of the stream (a stream that never yields anything cannot loop).

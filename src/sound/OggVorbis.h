@@ -10,7 +10,7 @@
 #include "platform/AudioDevice.h"
 
 class COggVorbis : private platform::IVorbisSource {
-public:
+  public:
     static constexpr std::size_t kCarrySize = 4096;
 
     COggVorbis() = default;
@@ -38,7 +38,7 @@ public:
     // The whole stream without loop, at most maxBytes. False when nothing decodes.
     bool DecodeAll(std::vector<std::uint8_t>& pcm, std::size_t maxBytes);
 
-private:
+  private:
     std::size_t SourceRead(void* dst, std::size_t size, std::size_t count) override;
     int SourceSeek(std::int64_t offset, int origin) override;
     long SourceTell() override;

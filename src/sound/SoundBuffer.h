@@ -40,17 +40,17 @@ enum SoundBufferResult : int {
 
 // The one-shot refill timer of a buffer.
 class CMmTimer {
-public:
+  public:
     CMmTimer() = default;
     virtual ~CMmTimer() = default;
 
-protected:
+  protected:
     std::uint32_t m_TimerId = 0;  // pending timer, 0 = none
     std::uint32_t m_LastTimerId = 0;
 };
 
 class CSoundBuffer : public CMmTimer {
-public:
+  public:
     static constexpr std::uint32_t kRefillMs = 500;
 
     CSoundBuffer() = default;
@@ -91,7 +91,7 @@ public:
     std::uint32_t BufferBytes() const;
     const platform::AudioFormat* Format() const;
 
-private:
+  private:
     void ReleaseLocked();
     void StopLocked();
     void RefillLoopedLocked();

@@ -25,8 +25,7 @@ SoundChannel::~SoundChannel() {
 void SoundChannel::TraceEvent(const char* what, const std::string& file, const char* extra) {
     if (!platform::TraceEnabled()) return;
     platform::Trace("SOUND %s %s %s%s%s", m_ChannelName.c_str(), what,
-                    platform::ToUtf8(file).c_str(), extra && *extra ? " " : "",
-                    extra ? extra : "");
+                    platform::ToUtf8(file).c_str(), extra && *extra ? " " : "", extra ? extra : "");
 }
 
 bool SoundChannel::ReadFile(const char* name, std::vector<std::uint8_t>& bytes) {
@@ -159,8 +158,10 @@ void SoundChannel::FadeIn(int kind, const char* name, int loop, std::uint32_t du
         m_Buffer.SetVolume(kFadeFloor);
     } else {
         // Below the fade floor there is nothing to fade: play at the volume.
-        if (named) LoadAndPlayInner(kind, name, loop);
-        else Replay(loop);
+        if (named)
+            LoadAndPlayInner(kind, name, loop);
+        else
+            Replay(loop);
     }
 }
 
@@ -183,8 +184,8 @@ int SoundChannel::Pass0() {
     std::uint64_t u = steps * static_cast<std::uint64_t>(m_UnitsPerStep);
     if (m_FadeKind == 0) {
         // Past V (possible when V < 0 and a frame covers several steps) is V.
-        int volume = u >= static_cast<std::uint64_t>(m_R) ? m_V
-                                                          : std::min(static_cast<int>(u) - 5000, m_V);
+        int volume =
+            u >= static_cast<std::uint64_t>(m_R) ? m_V : std::min(static_cast<int>(u) - 5000, m_V);
         m_Buffer.SetVolume(volume);
         if (volume >= m_V) EndFade();
     } else {

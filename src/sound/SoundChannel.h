@@ -33,7 +33,7 @@ class CTaskManager;
 constexpr int kFadeFloor = -5000;
 
 class SoundChannel : public CTask, public CMessageListener {
-public:
+  public:
     SoundChannel(CSoundManager* manager, CTaskManager* tasks, const char* name);
     ~SoundChannel() override;
 
@@ -74,7 +74,7 @@ public:
 
     TaskLink m_Link;
 
-private:
+  private:
     int Pass0();
     bool ReadFile(const char* name, std::vector<std::uint8_t>& bytes);
     int LoadAndPlayInner(int kind, const char* name, int loop);

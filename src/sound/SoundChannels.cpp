@@ -7,9 +7,9 @@
 
 namespace {
 
-const char* const kNames[kSoundChannelCount] = {"bgm01",   "bgm02",   "se01",    "se02",   "se03",
-                                                "voice01", "voice02", "voice03", "voice04", "voice05",
-                                                "voice06", "voice07", "voice08"};
+const char* const kNames[kSoundChannelCount] = {
+    "bgm01",   "bgm02",   "se01",    "se02",    "se03",    "voice01", "voice02",
+    "voice03", "voice04", "voice05", "voice06", "voice07", "voice08"};
 
 bool EqualNoCase(const std::string& a, const char* b) {
     std::size_t n = std::strlen(b);
@@ -57,12 +57,16 @@ void CSoundChannels::BindArchives(IResourceSource* bgm, IResourceSource* se,
                                   IResourceSource* voice) {
     for (int i = 0; i < kSoundChannelCount; ++i) {
         switch (GroupOf(i)) {
-            case SoundGroup::Bgm: m_Channels[i]->SetArchive(bgm); break;
+            case SoundGroup::Bgm:
+                m_Channels[i]->SetArchive(bgm);
+                break;
             case SoundGroup::Se:
                 m_Channels[i]->SetArchive(se);
                 m_Channels[i]->SetFallbackArchive(voice);
                 break;
-            case SoundGroup::Voice: m_Channels[i]->SetArchive(voice); break;
+            case SoundGroup::Voice:
+                m_Channels[i]->SetArchive(voice);
+                break;
         }
     }
 }
@@ -95,19 +99,25 @@ static int ClampStep(int step) { return std::clamp(step, 0, 100); }
 
 int CSoundChannels::OptionVolume(int index, const SoundSettings& s) {
     switch (GroupOf(index)) {
-        case SoundGroup::Bgm: return ClampStep(s.bgmStep) * -70;
-        case SoundGroup::Se: return ClampStep(s.seStep) * -70;
+        case SoundGroup::Bgm:
+            return ClampStep(s.bgmStep) * -70;
+        case SoundGroup::Se:
+            return ClampStep(s.seStep) * -70;
         case SoundGroup::Voice:
-        default: return ClampStep(s.voiceSteps[index - kFirstVoiceChannel]) * -70;
+        default:
+            return ClampStep(s.voiceSteps[index - kFirstVoiceChannel]) * -70;
     }
 }
 
 int CSoundChannels::OptionMute(int index, const SoundSettings& s) {
     switch (GroupOf(index)) {
-        case SoundGroup::Bgm: return s.bgmMute;
-        case SoundGroup::Se: return s.seMute;
+        case SoundGroup::Bgm:
+            return s.bgmMute;
+        case SoundGroup::Se:
+            return s.seMute;
         case SoundGroup::Voice:
-        default: return s.voiceMute;
+        default:
+            return s.voiceMute;
     }
 }
 
@@ -184,8 +194,10 @@ void CSoundChannels::RestoreAfterLoad(const SoundChannelRecord (&records)[kSound
         if (ch->IsPlaying()) ch->Stop();
         std::string name = NameOf(records[i].name);
         if (name.empty()) continue;
-        if (records[i].resume == 1) ch->LoadAndPlay(kSoundStream, name.c_str(), records[i].loop);
-        else ch->Load(kSoundStream, name.c_str());
+        if (records[i].resume == 1)
+            ch->LoadAndPlay(kSoundStream, name.c_str(), records[i].loop);
+        else
+            ch->Load(kSoundStream, name.c_str());
     }
 }
 

@@ -53,7 +53,7 @@ static_assert(sizeof(SoundChannelRecord) == 40);
 using CurrentVoiceList = char[kVoiceChannelCount][32];
 
 class CSoundChannels {
-public:
+  public:
     CSoundChannels(CSoundManager* manager, CTaskManager* tasks);
 
     // Binds the archives once they are open (any may be null).
@@ -104,7 +104,7 @@ public:
                           SoundChannelRecord (&records)[kSoundChannelCount], bool skipping,
                           const SoundSettings& s);
 
-private:
+  private:
     void ApplyOptionVolume(int index, const SoundSettings& s);
 
     std::unique_ptr<SoundChannel> m_Channels[kSoundChannelCount];

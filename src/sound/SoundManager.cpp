@@ -8,7 +8,8 @@ CSoundManager::CSoundManager() { m_ListenerName = "CSoundManager"; }
 int CSoundManager::Initialise(HWND) {
     if (m_Initialised) return 1;
     // The device is process-wide: a second manager shares what the first opened.
-    if (!platform::AudioIsOpen() && !platform::AudioOpenDevice()) return platform::kAudioErrNoDevice;
+    if (!platform::AudioIsOpen() && !platform::AudioOpenDevice())
+        return platform::kAudioErrNoDevice;
     m_Initialised = 1;
     return 0;
 }

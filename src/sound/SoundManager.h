@@ -16,7 +16,7 @@ constexpr int kSoundStatic = 1;
 constexpr int kSoundStream = 2;
 
 class CSoundManager : public CMessageListener {
-public:
+  public:
     CSoundManager();
     ~CSoundManager() override = default;
 
@@ -39,7 +39,7 @@ public:
     // WM_ACTIVATEAPP (activated): every registered buffer restores itself.
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-private:
+  private:
     int m_Initialised = 0;
     std::list<CSoundBuffer*> m_Buffers;
     int m_Count = 0;

@@ -9,7 +9,8 @@ int ParseWave(const std::uint8_t* bytes, std::size_t size, WaveInfo& out) {
         return kWaveNotRiff;
     std::size_t end = size;
     std::uint32_t riffSize = ReadLe32(bytes + 4);
-    if (static_cast<std::uint64_t>(riffSize) + 8 < end) end = static_cast<std::size_t>(riffSize) + 8;
+    if (static_cast<std::uint64_t>(riffSize) + 8 < end)
+        end = static_cast<std::size_t>(riffSize) + 8;
     if (static_cast<std::uint64_t>(riffSize) + 8 > size) out.truncated = true;
 
     std::size_t pos = 12;

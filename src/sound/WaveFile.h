@@ -12,7 +12,8 @@ struct WaveInfo {
     std::uint32_t dataSize = 0;
     bool truncated = false;
     bool hasFact = false;
-    std::uint32_t factSamples = 0;  // "fact": frames of compressed data  // a chunk size ran past the end of the bytes
+    std::uint32_t factSamples =
+        0;  // "fact": frames of compressed data  // a chunk size ran past the end of the bytes
     // From "fmt ".
     std::uint16_t formatTag = 0;
     std::uint16_t channels = 0;

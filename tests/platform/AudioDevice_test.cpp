@@ -21,7 +21,7 @@ using platform::AudioBuffer;
 using platform::AudioFormat;
 
 class AudioMixerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(platform::AudioOpenManual()); }
 
     static std::unique_ptr<AudioBuffer> Make(const AudioFormat& f, std::uint32_t bytes) {

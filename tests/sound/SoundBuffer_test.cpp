@@ -75,7 +75,8 @@ TEST(OggVorbisDecoder, LoopingReadWrapsWithoutGapAndPlainReadEndsInSilence) {
     std::vector<std::uint8_t> once(whole.size() + 4000, 0xAA);
     EXPECT_EQ(dec.Read(once.data(), static_cast<std::uint32_t>(once.size()), 0), 99);
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), once.begin()));
-    EXPECT_TRUE(std::all_of(once.begin() + whole.size(), once.end(), [](auto b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(once.begin() + whole.size(), once.end(), [](auto b) { return b == 0; }));
 }
 
 TEST(OggVorbisDecoder, RefusesWhatIsNotOgg) {
@@ -174,7 +175,7 @@ TEST(WaveFile, WalksChunksAndCutsOversizedOnes) {
 // Buffers
 
 class SoundBufferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::AudioOpenManual());
         ASSERT_EQ(m_Manager.Initialise(nullptr), 0);
@@ -286,7 +287,8 @@ TEST_F(SoundBufferTest, DamagedFilesAreRefusedWithTheirCodes) {
         EXPECT_EQ(b.Kind(), 0);
         EXPECT_EQ(b.Play(0), 1) << c.what;
     }
-    EXPECT_STREQ(ErrorLog().LastMessage(), "CSoundBuffer::CreateStaticSoundBuffer : Waveファイルでない");
+    EXPECT_STREQ(ErrorLog().LastMessage(),
+                 "CSoundBuffer::CreateStaticSoundBuffer : Waveファイルでない");
 }
 
 TEST_F(SoundBufferTest, TruncatedCompressedFilesPlayWhatIsThereAndNeverOverread) {
@@ -328,7 +330,8 @@ TEST_F(SoundBufferTest, StreamingCreationAcceptsOggWaveAndLongMp3Only) {
     EXPECT_EQ(b.BufferBytes(), 44100u * 4);
     // An MP3 shorter than its PCM reserve (32 chunks of 10 frames) must play static.
     EXPECT_EQ(Stream(b, Mp3(Sine(44100, 2, 44100), 2, 44100)), kSbStreamNoDecoder);
-    EXPECT_STREQ(ErrorLog().LastMessage(), "CSoundBuffer::CreateStreamSoundBuffer m_Mp3.Open error\n");
+    EXPECT_STREQ(ErrorLog().LastMessage(),
+                 "CSoundBuffer::CreateStreamSoundBuffer m_Mp3.Open error\n");
     EXPECT_EQ(b.Kind(), 0);
     std::vector<std::uint8_t> junk(1000, 0x11);
     EXPECT_EQ(Stream(b, junk), kSbStreamNoDecoder);

@@ -22,7 +22,7 @@ using namespace soundtest;
 using Words = std::vector<std::string>;
 
 class SoundChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::AudioOpenManual());
         ASSERT_EQ(m_Manager.Initialise(nullptr), 0);

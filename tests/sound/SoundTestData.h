@@ -82,7 +82,7 @@ inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int c
 
 // An archive held in memory.
 class MemorySource : public IResourceSource {
-public:
+  public:
     void Add(const std::string& name, std::vector<std::uint8_t> bytes) {
         m_Files[name] = std::move(bytes);
     }
@@ -100,7 +100,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     std::map<std::string, std::vector<std::uint8_t>> m_Files;
 };
 
