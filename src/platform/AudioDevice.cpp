@@ -341,7 +341,10 @@ int AudioBuffer::GetVolume(int* v) const {
 
 bool AudioOpenDevice() {
     if (g_Mixer.open) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+        return false;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioOutputRate;
     want.format = AUDIO_S16LSB;
@@ -351,6 +354,7 @@ bool AudioOpenDevice() {
     g_Mixer.open = true;  // the callback may start as soon as the device opens
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0) {
+        std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
         g_Mixer.open = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;

@@ -577,4 +577,51 @@ TEST_F(SoundBufferTest, WaveWithMpegOrAdpcmInsidePlaysStaticAndStreaming) {
     }
 }
 
+// Damaged copies of every kind of file (bytes changed in the headers, cut
+// anywhere): each is either refused or gives a playable buffer; nothing
+// reads past the bytes (the sanitizer build checks that part).
+TEST_F(SoundBufferTest, MutatedFilesAreRefusedOrPlayable) {
+    auto pcm = Sine(8000, 2, 44100);
+    std::vector<std::uint8_t> ima;
+    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 8000, 2, 44100, false, ima));
+    std::vector<std::vector<std::uint8_t>> bases = {PcmWave(pcm, 2, 44100, true),
+                                                    Ogg(pcm, 2, 44100), Mp3(pcm, 2, 44100), ima};
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int accepted = 0, refused = 0;
+    for (const auto& base : bases) {
+        for (int n = 0; n < 60; ++n) {
+            std::vector<std::uint8_t> m(base.begin(), base.begin() + 1 + rnd() % base.size());
+            int flips = 1 + static_cast<int>(rnd() % 4);
+            for (int f = 0; f < flips; ++f) {
+                std::size_t at = rnd() % std::min<std::size_t>(m.size(), 96);
+                m[at] = static_cast<std::uint8_t>(rnd());
+            }
+            CSoundBuffer s, t;
+            if (Static(s, m) == 0) {
+                ++accepted;
+                EXPECT_GT(s.BufferBytes(), 0u);
+                EXPECT_EQ(s.Play(0), 0);
+                Mix(64);
+                s.Stop();
+            } else {
+                ++refused;
+                EXPECT_EQ(s.Play(0), 1);
+            }
+            if (Stream(t, m) == 0) {
+                EXPECT_EQ(t.Play(1), 0);
+                Mix(64);
+                t.ReadStream();
+                t.Stop();
+            }
+        }
+    }
+    // The sweep must reach both outcomes to mean anything.
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
+
 }  // namespace
