@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -311,6 +312,52 @@ TEST_F(SoundChannelTest, TraceLines) {
     EXPECT_NE(text.find(" SOUND bgm01 STOP a.ogg\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" SOUND se01 FADEIN hit.ogg ms=100 vol=0\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" SOUND bgm02 LOAD b.ogg\n"), std::string::npos) << text;
+}
+
+// The whole road headless: a recorded mix shows the fade-in of the music and
+// the music going down while a (silent) voice plays.
+TEST_F(SoundChannelTest, RecordedMixShowsFadeInAndDucking) {
+    m_Voice.Add("quiet.ogg", Ogg(std::vector<std::int16_t>(22050 / 2, 0), 1, 22050));
+    m_Settings.duckStep = 50;
+    std::string path = ::testing::TempDir() + "velunar_duck_test.wav";
+    ASSERT_TRUE(platform::AudioStartRecording(path));
+    Play({"SndPlay", "bgm01", "a.ogg", "loop", "LEFT", "FADE", "1000"});
+    const std::uint32_t t0 = Now();
+    std::uint32_t voiceAt = 0, voiceEnd = 0;
+    while (Now() - t0 < 4000) {
+        if (!voiceAt && Now() - t0 >= 2000) {
+            Play({"SndPlay", "voice01", "quiet.ogg"});
+            voiceAt = Now() - t0;
+        }
+        Frame();
+        m_Channels.DuckStep(m_Settings);
+        if (voiceAt && !voiceEnd && !Ch("voice01").IsPlaying()) voiceEnd = Now() - t0;
+    }
+    platform::AudioStopRecording();
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(platform::ReadWholeFile(path, file));
+    platform::RemoveFile(path);
+    ASSERT_GT(voiceEnd, voiceAt);
+    // Level (RMS of the left channel) of 100 ms from a given time.
+    auto rms = [&](std::uint32_t ms) {
+        double sum = 0;
+        std::size_t first = 44 + static_cast<std::size_t>(ms) * 441 / 10 * 4;
+        for (std::size_t i = 0; i < 4410; ++i) {
+            std::size_t at = first + i * 4;
+            if (at + 1 >= file.size()) return -1.0;
+            double v = static_cast<std::int16_t>(file[at] | (file[at + 1] << 8));
+            sum += v * v;
+        }
+        return std::sqrt(sum / 4410);
+    };
+    const double full = rms(1500);
+    EXPECT_NEAR(full, 8000 / std::sqrt(2.0), 300);  // the sine of the music at volume 0
+    EXPECT_LT(rms(100), full * 0.01);               // near the fade floor
+    EXPECT_LT(rms(300), rms(600));
+    EXPECT_LT(rms(600), rms(900));
+    // Ducked by 50 steps of (0 + 7000) / 100: -3500, a gain of 0.0178.
+    EXPECT_NEAR(rms(voiceAt + 200) / full, 0.0178, 0.003);
+    EXPECT_NEAR(rms(voiceEnd + 200) / full, 1.0, 0.05);
 }
 
 }  // namespace
