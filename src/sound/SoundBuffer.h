@@ -8,6 +8,8 @@
 // Threads: the refill runs on the timer thread while the game thread plays,
 // pauses, stops and rebuilds; everything that touches the device buffer, the
 // write offset or a decoder holds m_Cs, and each decoder also locks itself.
+// The destructor waits for a refill already running on the timer thread.
+// The manager that registered a buffer must outlive it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
