@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "core/ErrorLog.h"
+#include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
@@ -45,6 +46,7 @@ int VelunarMain(int argc, char** argv) {
         app->Create(800, 600, 2048, options.useDib ? 1 : 0);
     }
     app.reset();
+    platform::AudioClose();
     platform::Trace("EXIT %d", 0);
     platform::CloseTrace();
     return 0;

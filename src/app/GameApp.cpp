@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/ErrorLog.h"
+#include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"
@@ -13,7 +14,9 @@
 CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
 
 CGameApp::CGameApp()
-    : m_Scenario(std::make_unique<ScenarioSystem>()), m_SystemData(std::make_unique<SystemData>()) {
+    : m_Scenario(std::make_unique<ScenarioSystem>()),
+      m_Channels(std::make_unique<CSoundChannels>(&m_SoundManager, &m_Tasks)),
+      m_SystemData(std::make_unique<SystemData>()) {
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
 
@@ -252,6 +255,8 @@ bool CGameApp::StartUp() {
     m_Draw.BackBuffer().Fill(0, 0, m_ClientWidth, m_ClientHeight, 255, 255, 255);
     ReadSettingsFile();
     w->BringToFront();
+    m_Channels->ApplySoundSettings(CurrentSoundSettings());
+    m_LastPump = platform::NowMs();
     m_StartedUp = true;
     return true;
 }
@@ -263,6 +268,7 @@ void CGameApp::Shutdown() {
     for (int i = 0; i < SystemData::kVariableCount; ++i) values[i] = vars.GetByIndex(i);
     m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem);
     if (m_ReadText.IsLoaded()) m_ReadText.Save();
+    m_Channels->StopAll();
     m_Mutex.Release();
 }
 
@@ -286,6 +292,10 @@ bool CGameApp::RunOneFrame() {
     }
     ++m_Frame;
     platform::AdvanceFrame();
+    // Sound timers and, without a device, the recorded mix follow the clock.
+    std::uint32_t now = platform::NowMs();
+    platform::AudioPump(now - m_LastPump);
+    m_LastPump = now;
     return true;
 }
 
@@ -307,4 +317,20 @@ int CGameApp::Run() {
     m_LoopEnded = true;
     Shutdown();
     return 0;
+}
+
+SoundSettings CGameApp::CurrentSoundSettings() const {
+    const SystemData& d = *m_SystemData;
+    SoundSettings s;
+    s.seStep = d.m_SeVolume;
+    s.bgmStep = d.m_BgmVolume;
+    s.duckStep = d.m_BgmDuckStep;
+    for (int i = 0; i < kVoiceChannelCount; ++i) s.voiceSteps[i] = d.m_VoiceVolume[i];
+    s.seMute = d.m_SeMute;
+    s.bgmMute = d.m_BgmMute;
+    s.voiceMute = d.m_VoiceMute;
+    s.allMute = d.m_AllMute;
+    s.duckOn = d.m_BgmDuck;
+    s.loopVoices = d.m_VoiceReplayLoop;
+    return s;
 }

@@ -18,6 +18,7 @@
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
 #include "script/ScenarioSystem.h"
+#include "sound/SoundChannels.h"
 
 // Menu command ids.
 constexpr int ID_SAVE = 40102;
@@ -65,6 +66,9 @@ public:
     ArcArchive& VoiceArchive() { return m_Archives[5]; }
     std::string ArchiveKey() const;
     ScenarioSystem& Scenario() { return *m_Scenario; }
+    CSoundChannels& Channels() { return *m_Channels; }
+    // The volume and mute choices of the system data, as the channels take them.
+    SoundSettings CurrentSoundSettings() const;
     SystemData& System() { return *m_SystemData; }
     ReadTextTracker& ReadText() { return m_ReadText; }
     IconTable& Icons() { return m_IconTable; }
@@ -102,6 +106,8 @@ private:
     IconTable m_IconTable;
     HighlightTable m_HighlightTable;
     std::unique_ptr<ScenarioSystem> m_Scenario;
+    std::unique_ptr<CSoundChannels> m_Channels;
+    std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;
     bool m_StartedUp = false;

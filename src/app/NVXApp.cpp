@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Mouse.h"
 #include "gfx/EffectTables.h"
+#include "platform/AudioDevice.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"
 
@@ -108,4 +109,10 @@ int CNVXApp::InitPresentation(unsigned caps, int useDib) {
     return 1;
 }
 
-void CNVXApp::InitSoundDevice() {}
+void CNVXApp::InitSoundDevice() {
+    // No device (or headless without a recording) is not an error: the game
+    // runs silent and every buffer reports as the sound classes expect.
+    platform::AudioStartup(m_Options.headless, m_Options.audioOut);
+    m_SoundManager.Initialise(m_Window.Handle());
+    m_Window.Listeners().Add(&m_SoundManager, 1);
+}

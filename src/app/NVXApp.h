@@ -8,6 +8,7 @@
 #include "core/MessageListener.h"
 #include "core/TaskManager.h"
 #include "gfx/Draw.h"
+#include "sound/SoundManager.h"
 
 class CNVXApp : public CMessageListener {
 public:
@@ -23,6 +24,7 @@ public:
     virtual int Create(int width, int height, unsigned caps, int useDib);
 
     CDraw& Draw() { return m_Draw; }
+    CSoundManager& SoundManager() { return m_SoundManager; }
     CTaskManager& Tasks() { return m_Tasks; }
     CNVXWindow& Window() { return m_Window; }
     std::pair<int, int> ClientSize() const { return {m_ClientWidth, m_ClientHeight}; }
@@ -44,6 +46,7 @@ protected:
     int m_ClientWidth = 0;
     int m_ClientHeight = 0;
     CTaskManager m_Tasks;
+    CSoundManager m_SoundManager;
     CNVXWindow m_Window;
     CommandLine m_Options;
     int m_ExitCode = 0;

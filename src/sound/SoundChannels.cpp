@@ -192,7 +192,7 @@ void CSoundChannels::RestoreAfterLoad(const SoundChannelRecord (&records)[kSound
     for (int i = 0; i < kSoundChannelCount; ++i) {
         SoundChannel* ch = m_Channels[i].get();
         if (ch->IsPlaying()) ch->Stop();
-        std::string name = NameOf(records[i].name);
+        std::string name = NameOf(records[i].file);
         if (name.empty()) continue;
         if (records[i].resume == 1)
             ch->LoadAndPlay(kSoundStream, name.c_str(), records[i].loop);
@@ -253,7 +253,7 @@ void CSoundChannels::SndLoad(const std::vector<std::string>& words,
     if (index < 0) return;
     SoundChannel* ch = m_Channels[index].get();
     ch->Stop();
-    CopyName(records[index].name, Word(words, 2));
+    CopyName(records[index].file, Word(words, 2));
     ch->Load(kSoundStream, Word(words, 2).c_str());
     ApplyOptionVolume(index, s);
 }
@@ -281,7 +281,7 @@ std::uint32_t CSoundChannels::SndPlay(const std::vector<std::string>& words,
         ch->Replay(loop);
         return 0;
     }
-    CopyName(records[index].name, file);
+    CopyName(records[index].file, file);
     if (!fade) {
         if (ch->IsPlaying()) ch->Stop();
         ch->LoadAndPlay(kSoundStream, file.c_str(), loop);

@@ -15,6 +15,7 @@
 
 #include "core/ResourceSource.h"
 #include "sound/SoundChannel.h"
+#include "script/ScenarioRecords.h"
 
 class CSoundManager;
 class CTaskManager;
@@ -41,13 +42,8 @@ struct SoundSettings {
     int loopVoices = 0;
 };
 
-// One channel's entry in the saved scenario state (40 bytes).
-struct SoundChannelRecord {
-    char name[32];
-    std::int32_t resume;  // 1: start this file again, looping, after a load
-    std::int32_t loop;
-};
-static_assert(sizeof(SoundChannelRecord) == 40);
+// One channel's entry in the saved scenario state: SoundChannelRecord of
+// script/ScenarioRecords.h.
 
 // The voice names SndPlay recorded for voice repeat (32-byte fields).
 using CurrentVoiceList = char[kVoiceChannelCount][32];

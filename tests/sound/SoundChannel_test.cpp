@@ -245,7 +245,7 @@ TEST_F(SoundChannelTest, ScriptCommandsKeepTheRecords) {
 
     // SndLoad then "BUF" plays the loaded file looping from its start.
     m_Channels.SndLoad({"SndLoad", "bgm02", "b.ogg"}, m_Records, m_Settings);
-    EXPECT_STREQ(m_Records[1].name, "b.ogg");
+    EXPECT_STREQ(m_Records[1].file, "b.ogg");
     EXPECT_FALSE(Ch("bgm02").IsPlaying());
     EXPECT_EQ(Play({"SndPlay", "bgm02", "BUF", "loop"}), 0u);
     EXPECT_TRUE(Ch("bgm02").IsPlaying());
@@ -257,7 +257,7 @@ TEST_F(SoundChannelTest, ScriptCommandsKeepTheRecords) {
     EXPECT_EQ(Play({"SndPlay", "bgm01", "a.ogg", "loop", "LEFT", "FADES", "700"}), 700u);
     EXPECT_EQ(Stop({"SndStop", "bgm01"}), 0u);
     EXPECT_EQ(m_Records[0].resume, 0);
-    EXPECT_STREQ(m_Records[0].name, "a.ogg");
+    EXPECT_STREQ(m_Records[0].file, "a.ogg");
 
     // A save made now restores bgm01 loaded but silent, bgm02 playing.
     SoundChannelRecord saved[kSoundChannelCount];
