@@ -8,6 +8,7 @@
 #include "core/ErrorLog.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"
 
@@ -16,6 +17,7 @@ CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
 CGameApp::CGameApp()
     : m_Scenario(std::make_unique<ScenarioSystem>()),
       m_Channels(std::make_unique<CSoundChannels>(&m_SoundManager, &m_Tasks)),
+      m_GameMain(std::make_unique<CGameMain>()),
       m_SystemData(std::make_unique<SystemData>()) {
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
@@ -84,12 +86,48 @@ void CGameApp::ToggleFullScreen() {
 }
 
 bool CGameApp::AnyPlayTaskActive() {
-    // Game main task, title, movies, system menu, save/load: none exists yet.
-    return false;
+    // The title, movies, system menu and save/load screen join this test once built.
+    return m_Tasks.Contains(m_GameMain.get()) && !m_GameMain->m_Link.IsDone();
 }
 
 void CGameApp::Interrupt() {
-    // Ends the game main task's automatic reading modes once it exists.
+    if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Interrupt();
+}
+
+void CGameApp::ConnectGameMain() {
+    GameMainContext ctx;
+    ctx.scenario = m_Scenario.get();
+    ctx.tasks = &m_Tasks;
+    ctx.listeners = &m_Window.Listeners();
+    ctx.system = m_SystemData.get();
+    ctx.readText = &m_ReadText;
+    ctx.channels = m_Channels.get();
+    ctx.soundSettings = [this] { return CurrentSoundSettings(); };
+    ctx.askQuit = [this] { AskQuit(); };
+    ctx.setFrameRate = [this](int rate) { m_Draw.Pacer().SetRate(rate); };
+    m_GameMain->SetContext(ctx);
+
+    ScenarioHooks hooks;
+    CGameMain* game = m_GameMain.get();
+    hooks.sceneExecutor = [game](ScenarioState& st, const ParsedCommand& cmd) { game->OnSceneCommand(st, cmd); };
+    hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
+    hooks.sound = [game](ScenarioState& st, int channel, const ParsedCommand& cmd) {
+        return game->OnSound(st, channel, cmd);
+    };
+    SpeakerTable* speakers = &m_SystemData->m_Speakers;
+    hooks.findSpeaker = [speakers](std::string_view name) {
+        for (int i = 0; i < SpeakerTable::kCount; ++i) {
+            const char* s = speakers->m_Names[i];
+            if (*s && name == std::string_view(s, strnlen(s, SpeakerTable::kNameSize))) return i;
+        }
+        return -1;
+    };
+    m_Scenario->SetHooks(hooks);
+}
+
+void CGameApp::StartScenario(const std::string& script) {
+    if (m_Tasks.Contains(m_GameMain.get())) return;
+    if (m_GameMain->StartNewGame(Sjis(script).c_str())) m_GameMain->Start();
 }
 
 void CGameApp::SendReturnToTitle(bool /*menuOrder*/) {
@@ -257,6 +295,8 @@ bool CGameApp::StartUp() {
     w->BringToFront();
     m_Channels->ApplySoundSettings(CurrentSoundSettings());
     m_LastPump = platform::NowMs();
+    ConnectGameMain();
+    if (!m_Options.startScript.empty()) StartScenario(m_Options.startScript);
     m_StartedUp = true;
     return true;
 }
@@ -268,8 +308,9 @@ void CGameApp::Shutdown() {
     for (int i = 0; i < SystemData::kVariableCount; ++i) values[i] = vars.GetByIndex(i);
     m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem);
     if (m_ReadText.IsLoaded()) m_ReadText.Save();
-    m_Channels->StopAll();
     m_Mutex.Release();
+    if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
+    m_Channels->StopAll();
 }
 
 bool CGameApp::RunOneFrame() {

@@ -17,6 +17,7 @@
 #include "res/IconTable.h"
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
+#include "script/GameMain.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
 
@@ -67,6 +68,7 @@ public:
     std::string ArchiveKey() const;
     ScenarioSystem& Scenario() { return *m_Scenario; }
     CSoundChannels& Channels() { return *m_Channels; }
+    CGameMain& GameMain() { return *m_GameMain; }
     // The volume and mute choices of the system data, as the channels take them.
     SoundSettings CurrentSoundSettings() const;
     SystemData& System() { return *m_SystemData; }
@@ -96,6 +98,8 @@ private:
     void PrepareSystemData();
     int InitReadText();
     SystemVariableAccess SystemVariables();
+    void ConnectGameMain();
+    void StartScenario(const std::string& script);
 
     InstallPaths m_Paths;
     platform::NamedMutex m_Mutex;
@@ -107,6 +111,7 @@ private:
     HighlightTable m_HighlightTable;
     std::unique_ptr<ScenarioSystem> m_Scenario;
     std::unique_ptr<CSoundChannels> m_Channels;
+    std::unique_ptr<CGameMain> m_GameMain;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

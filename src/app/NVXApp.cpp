@@ -112,7 +112,7 @@ int CNVXApp::InitPresentation(unsigned caps, int useDib) {
 void CNVXApp::InitSoundDevice() {
     // No device (or headless without a recording) is not an error: the game
     // runs silent and every buffer reports as the sound classes expect.
-    platform::AudioStartup(m_Options.headless, m_Options.audioOut);
-    m_SoundManager.Initialise(m_Window.Handle());
+    if (platform::AudioStartup(m_Options.headless, m_Options.audioOut))
+        m_SoundManager.Initialise(m_Window.Handle());
     m_Window.Listeners().Add(&m_SoundManager, 1);
 }

@@ -1,0 +1,549 @@
+#include "script/GameMain.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/ErrorLog.h"
+#include "platform/Encoding.h"
+#include "platform/Trace.h"
+#include "platform/Window.h"
+#include "save/SystemData.h"
+#include "script/ExecResult.h"
+#include "script/ReadTextRecord.h"
+#include "script/ScenarioSystem.h"
+#include "sound/SoundChannels.h"
+
+namespace {
+
+// A run of statements that never waits would hold the frame for ever; past
+// this many statements in one frame the run goes on in the next frame.
+constexpr int kMaxStatementsPerFrame = 100000;
+
+bool NameIs(std::string_view name, const char* want) {
+    size_t n = std::strlen(want);
+    if (name.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(want[i])))
+            return false;
+    return true;
+}
+
+std::vector<std::string> Words(const ParsedCommand& cmd) {
+    std::vector<std::string> words{std::string(cmd.Name())};
+    for (int i = 1; i < 40; ++i) {
+        std::string_view p = cmd.Param(i);
+        if (p.empty()) break;
+        words.emplace_back(p);
+    }
+    return words;
+}
+
+// The statements of the loaded script as the read-text record reads them.
+class StoreStatements : public IStatementList {
+public:
+    explicit StoreStatements(const ScriptStore& store) : m_Store(store) {}
+    int StatementCount() const override { return m_Store.StatementCount(); }
+    std::string_view StatementText(int index) const override {
+        const std::string* s = m_Store.Fetch(index);
+        return s ? std::string_view(*s) : std::string_view();
+    }
+
+private:
+    const ScriptStore& m_Store;
+};
+
+}  // namespace
+
+CGameMain::CGameMain() {
+    m_Name = "CGameMain";
+    m_ListenerName = "CGameMain::EventProc";
+    SetHandler(0, static_cast<Handler>(&CGameMain::Pass0));
+    m_Link.SetDone(1);
+}
+
+bool CGameMain::IsRunning() const { return m_Ctx.tasks && m_Ctx.tasks->Contains(this); }
+
+bool CGameMain::AutoMode() const { return m_Ctx.system && m_Ctx.system->m_AutoMode != 0; }
+
+void CGameMain::ResetPerGame() {
+    m_EndRequest = m_EndSeen = 0;
+    m_FastSkip = 0;
+    m_ClickPending = m_ClickFromWheel = m_RightClickPending = 0;
+    m_BacklogRequest = 0;
+    m_SysCommand = m_SysCommandPending = 0;
+    m_PanelOpen = 0;
+    m_HoverIcon = 0;
+    m_PageWaiting = 0;
+    m_RevealState = -1;
+    m_PageRead = 0;
+    m_WindowHidden = 0;
+    m_ReturnToTitle = m_ReturnToMenu = 0;
+    m_ChoiceCursor = -1;
+    m_CtrlSkip = 0;
+    m_WaitTimer = Timer{};
+    m_AutoTimer = Timer{};
+    m_PendingWaitMs = 0;
+    if (m_Skipping) SetSkipping(false);
+}
+
+bool CGameMain::StartNewGame(const char* scriptName) {
+    ScenarioSystem& sys = *m_Ctx.scenario;
+    ScenarioState& state = sys.State();
+    sys.Reset(state);
+    sys.Variables().ResetGameVariables();
+    ResetPerGame();
+    if (!sys.LoadScript(state, scriptName)) return false;
+    platform::Trace("GAME START %s", platform::ToUtf8(scriptName).c_str());
+    return true;
+}
+
+void CGameMain::Start() {
+    StartTask(*m_Ctx.tasks, m_Ctx.listeners, kPriorityGame, nullptr);
+    m_Suspended = 0;
+    m_PanelOpen = 0;
+    m_ChoiceCursor = -1;
+    if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(30);
+}
+
+void CGameMain::Stop() {
+    if (m_Skipping) SetSkipping(false);
+    StopTask();
+}
+
+void CGameMain::EndGame(const char* reason) {
+    platform::Trace("GAME END %s", reason);
+    if (m_Ctx.channels) m_Ctx.channels->StopAll();
+    Stop();
+    m_ChoiceCursor = -1;
+    if (m_Ctx.onEnded) m_Ctx.onEnded();
+}
+
+void CGameMain::SetSkipping(bool on) {
+    if ((m_Skipping != 0) == on) return;
+    m_Skipping = on ? 1 : 0;
+    if (!on) m_FastSkip = 0;
+    // Skipping sets the frame rate free; leaving it brings back 30 per second.
+    if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(on ? 0 : 30);
+    platform::Trace("MODE skip %s", on ? "on" : "off");
+}
+
+void CGameMain::SetAuto(bool on) {
+    if (!m_Ctx.system || (m_Ctx.system->m_AutoMode != 0) == on) return;
+    m_Ctx.system->m_AutoMode = on ? 1 : 0;
+    m_AutoTimer = Timer{};
+    platform::Trace("MODE auto %s", on ? "on" : "off");
+}
+
+void CGameMain::Interrupt() {
+    SetAuto(false);
+    SetSkipping(false);
+}
+
+bool CGameMain::Cancel() {
+    if (AutoMode()) {
+        SetAuto(false);
+        return true;
+    }
+    if (m_Skipping) {
+        SetSkipping(false);
+        return true;
+    }
+    return false;
+}
+
+int CGameMain::MessageSpeed() const {
+    const ScenarioState& st = m_Ctx.scenario->State();
+    if (st.messageSpeedOverride) return std::max(0, st.messageSpeed);
+    return m_Ctx.system ? std::max(0, m_Ctx.system->m_TextSpeed) : 3;
+}
+
+bool CGameMain::VoicesQuiet() const {
+    if (!m_Ctx.channels) return true;
+    if (m_Ctx.system && (m_Ctx.system->m_VoiceMute || m_Ctx.system->m_AllMute)) return true;
+    return !m_Ctx.channels->AnyVoicePlaying();
+}
+
+void CGameMain::StopVoices() {
+    if (m_Ctx.channels) m_Ctx.channels->StopVoice();
+}
+
+// --- hooks of the script system --------------------------------------------
+
+void CGameMain::OnSceneCommand(ScenarioState&, const ParsedCommand& cmd) {
+    std::string_view name = cmd.Name();
+    if (NameIs(name, "TW")) {
+        std::int32_t ms = m_Ctx.scenario->Variables().Evaluate(cmd.Param(1));
+        m_PendingWaitMs = ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
+    } else if (NameIs(name, "TitleReturn")) {
+        // TitleReturn answers its own question: no box is shown.
+        if (NameIs(cmd.Param(1), "MENU"))
+            m_ReturnToMenu = 1;
+        else
+            m_ReturnToTitle = 1;
+        if (m_Ctx.system) m_Ctx.system->m_TitleReturn = 1;
+    }
+}
+
+void CGameMain::OnClickWait(ScenarioState& state) {
+    m_PageRead = 0;
+    if (!m_Ctx.readText) return;
+    StoreStatements statements(m_Ctx.scenario->Store());
+    m_PageRead = m_Ctx.readText->AtKeyWait(state.scriptName, statements, state.nextStatement);
+}
+
+int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
+    if (!m_Ctx.channels || !m_Ctx.soundSettings) return NameIs(cmd.Name(), "SndLoad") ? 1 : 9;
+    std::vector<std::string> words = Words(cmd);
+    SoundSettings settings = m_Ctx.soundSettings();
+    std::uint32_t wait = 0;
+    if (NameIs(cmd.Name(), "SndLoad")) {
+        m_Ctx.channels->SndLoad(words, state.sounds, settings);
+        return 1;
+    }
+    if (NameIs(cmd.Name(), "SndPlay"))
+        wait = m_Ctx.channels->SndPlay(words, state.sounds, m_Ctx.scenario->m_CurrentVoiceList,
+                                       m_Skipping != 0, settings);
+    else
+        wait = m_Ctx.channels->SndStop(words, state.sounds, m_Skipping != 0, settings);
+    if (wait > 0 && !m_Skipping) m_WaitTimer.Begin(Now(), wait);
+    return 9;
+}
+
+// --- running statements ------------------------------------------------------
+
+void CGameMain::RunStatements() {
+    ScenarioSystem& sys = *m_Ctx.scenario;
+    ScenarioState& state = sys.State();
+    for (int n = 0; n < kMaxStatementsPerFrame; ++n) {
+        int result = sys.ExecuteNext(state);
+        if (m_FastSkip) result = FastSkipResult(result);
+        sys.RunSceneStep(state, result);
+        if (!StopsRun(result)) continue;  // 0, 1, 10, 16, 20, 22, 23 ...
+        HandleStop(result);
+        return;
+    }
+    ErrorLog().Printf("CGameMain::RunStatements %d statements without a wait; going on next frame",
+                      kMaxStatementsPerFrame);
+}
+
+void CGameMain::HandleStop(int result) {
+    switch (result) {
+        case kExecClickWait:
+        case kExecTimedWait:
+        case kExecChoice: {
+            bool skipUnread = m_Ctx.system && m_Ctx.system->m_SkipUnread;
+            if (!skipUnread && !m_PageRead) {
+                // Skipping stops at the first page not read before.
+                if (m_Skipping && m_Ctx.channels)
+                    m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+                if (!AutoMode()) SetSkipping(false);
+            }
+            if (result == kExecTimedWait) m_WaitTimer.Begin(Now(), m_PendingWaitMs);
+            m_PendingWaitMs = 0;
+            if (result == kExecChoice)
+                ErrorLog().WriteLine("CGameMain SltRun: the choice display is not available");
+            platform::Trace("WAIT %s", result == kExecClickWait ? "KW" : result == kExecTimedWait ? "TW" : "CHOICE");
+            StartPageDisplay();
+            break;
+        }
+        case kExecEnd:
+            m_EndSeen = 1;
+            m_EndRequest = 1;
+            break;
+        default:
+            // 6, 14: the scene and window are shown again (with a short
+            // cross-fade once transitions exist); 9, 12, 13: nothing more
+            // this frame; 11: the scene executor rebuilt the scene.
+            break;
+    }
+}
+
+void CGameMain::StartPageDisplay() {
+    const ScenarioState& st = m_Ctx.scenario->State();
+    m_PageWaiting = 1;
+    m_RevealState = 8;
+    int speed = MessageSpeed();
+    if (m_Ctx.page) m_Ctx.page->BeginPage(st.currentWindow, speed * 20, Now());
+    m_AutoTimer.Begin(Now(), 1000);
+}
+
+void CGameMain::AdvancePage(std::uint32_t now) {
+    if (!m_PageWaiting) return;
+    if (AutoMode() && m_RevealState == -1 && m_AutoTimer.Elapsed(now)) {
+        m_ClickPending = 1;
+        m_ClickFromWheel = 0;
+        return;
+    }
+    if (m_RevealState == 8) {
+        if (m_Skipping) {
+            if (m_Ctx.page) m_Ctx.page->RevealAll();
+        } else if (m_Ctx.page) {
+            m_Ctx.page->StepReveal(now);
+        }
+        if (!m_Ctx.page || m_Ctx.page->PageComplete()) m_RevealState = 0;
+    }
+    if (m_RevealState == 0) {
+        if (m_Ctx.page) m_Ctx.page->RevealAll();
+        if (m_Skipping) {
+            m_ClickPending = 1;
+            m_ClickFromWheel = 0;
+        } else if (AutoMode() && VoicesQuiet()) {
+            int wait = m_Ctx.system ? m_Ctx.system->m_AutoWaitPage : 7;
+            m_AutoTimer.Begin(now, static_cast<std::uint32_t>(wait + 1) * 500);
+        } else {
+            m_AutoTimer = Timer{};
+        }
+        m_RevealState = -1;
+        return;
+    }
+    if (m_RevealState == -1 && m_Skipping) {
+        // Skip switched on over a page already complete: go on at once.
+        m_ClickPending = 1;
+        m_ClickFromWheel = 0;
+        return;
+    }
+    if (m_RevealState == -1 && AutoMode() && !m_AutoTimer.active && VoicesQuiet()) {
+        int wait = m_Ctx.system ? m_Ctx.system->m_AutoWaitVoice : 7;
+        m_AutoTimer.Begin(now, static_cast<std::uint32_t>(wait) * 500);
+    }
+}
+
+// --- the frame ---------------------------------------------------------------
+
+int CGameMain::Pass0() {
+    if (m_Link.Idle()) return 0;
+    std::uint32_t now = Now();
+    if (m_EndRequest) {
+        m_EndRequest = 0;
+        m_EndSeen = 0;
+        EndGame("#");
+        return 0;
+    }
+    if (m_EndSeen) {
+        m_EndSeen = 0;
+        Stop();
+        return 0;
+    }
+    if (m_ReturnToMenu || m_ReturnToTitle) {
+        m_ReturnToMenu = m_ReturnToTitle = 0;
+        EndGame("title");
+        return 0;
+    }
+    if (m_SysCommandPending) {
+        m_SysCommandPending = 0;
+        CarryOut(m_SysCommand);
+        return 0;
+    }
+    if (m_BacklogRequest) {
+        m_BacklogRequest = 0;  // the backlog screen opens here once it exists
+        return 0;
+    }
+    if (m_Ctx.channels && m_Ctx.soundSettings) m_Ctx.channels->DuckStep(m_Ctx.soundSettings());
+    if (m_WindowHidden) {
+        // The script does not advance while the window is hidden; a click
+        // or a right click shows it again and is used up.
+        if (m_ClickPending || m_RightClickPending) {
+            m_ClickPending = m_RightClickPending = 0;
+            m_WindowHidden = 0;
+            if (m_Ctx.page) m_Ctx.page->SetWindowShown(true);
+        }
+        return 0;
+    }
+    if (m_ClickPending) HandleClick();
+    if (m_RightClickPending) {
+        m_RightClickPending = 0;
+        if (!m_Skipping) m_PanelOpen = !m_PanelOpen;
+    }
+    if (m_WaitTimer.Elapsed(now)) m_PageWaiting = 0;
+    if (!m_PageWaiting && !m_WaitTimer.active) {
+        RunStatements();
+        return 0;
+    }
+    AdvancePage(now);
+    return 0;
+}
+
+void CGameMain::HandleClick() {
+    m_ClickPending = 0;
+    bool fromWheel = m_ClickFromWheel != 0;
+    m_ClickFromWheel = 0;
+    const ScenarioState& st = m_Ctx.scenario->State();
+    if (!m_Skipping) {
+        int hit = m_PanelOpen ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
+        if (m_PanelOpen && hit == 0 && !fromWheel) return;  // outside the panel's buttons
+        bool iconsOn = m_Ctx.system && m_Ctx.system->m_SystemIcons && st.systemIconsShown;
+        if (hit != 0 && !fromWheel && (m_PanelOpen || (iconsOn && !AutoMode()))) {
+            RequestCommand(hit);
+            return;
+        }
+    }
+    if (st.sysLock) return;
+    if (!m_PageWaiting) return;  // a choice would take the click here
+    if (m_RevealState == 8) {
+        // A click during the reveal completes the page; the next one ends it.
+        if (m_Ctx.page) m_Ctx.page->RevealAll();
+        m_RevealState = 0;
+        AdvancePage(Now());
+        return;
+    }
+    if (m_RevealState == -1) {
+        m_PageWaiting = 0;
+        m_WaitTimer = Timer{};
+        StopVoices();
+    }
+}
+
+int CGameMain::IconAt(int x, int y) const {
+    if (y >= 448 && y <= 480) {
+        if (x > 528 && x < 624) return kCmdVoiceReplay;
+        if (x > 624 && x < 704) return kCmdQuickSave;
+        if (x > 704 && x < 800) return kCmdQuickLoad;
+    }
+    if (x > 704 && x < 800) {
+        if (y > 488 && y < 522) return kCmdHideWindow;
+        bool choiceOpen = m_Ctx.scenario && m_Ctx.scenario->State().choiceMode != 0;
+        if (!choiceOpen && y > 522 && y < 556) return kCmdAuto;
+        if (!choiceOpen && y > 556 && y < 590) return kCmdSkip;
+    }
+    return 0;
+}
+
+int CGameMain::PanelButtonAt(int x, int y) const {
+    if (x < 680 || x > 774) return 0;
+    static const int bounds[][3] = {{32, 79, kCmdSave},         {80, 126, kCmdLoad},
+                                    {126, 173, kCmdBacklog},    {173, 220, kCmdSystem},
+                                    {220, 267, kCmdBackToChoice}, {267, 314, kCmdClosePanel},
+                                    {314, 360, kCmdReturnToTitle}, {361, 408, kCmdQuit}};
+    for (const auto& b : bounds)
+        if (y >= b[0] && y <= b[1]) return b[2];
+    return 0;
+}
+
+void CGameMain::RequestCommand(int command) {
+    m_SysCommand = command;
+    m_SysCommandPending = 1;
+}
+
+void CGameMain::CarryOut(int command) {
+    bool choiceOpen = m_Ctx.scenario->State().choiceMode != 0;
+    switch (command) {
+        case kCmdAuto:
+            SetAuto(!AutoMode());
+            break;
+        case kCmdClosePanel:
+            m_PanelOpen = 0;
+            break;
+        case kCmdReturnToTitle:
+            if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
+                                         MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+                m_ReturnToMenu = 1;
+            break;
+        case kCmdQuit:
+            if (m_Ctx.askQuit) m_Ctx.askQuit();
+            break;
+        case kCmdSkip:
+        case kCmdFastSkip:
+            if (!m_Skipping && choiceOpen) break;  // no skipping into an open choice
+            SetSkipping(!m_Skipping);
+            if (command == kCmdFastSkip) m_FastSkip = m_Skipping;
+            break;
+        case kCmdVoiceReplay:
+            if (m_Ctx.channels) m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+            break;
+        case kCmdHideWindow:
+            m_WindowHidden = !m_WindowHidden;
+            if (m_Ctx.page) m_Ctx.page->SetWindowShown(!m_WindowHidden);
+            break;
+        default:
+            // Save, load, backlog, system screen, back to the last choice and
+            // the quick slots open their screens once those exist.
+            ErrorLog().Printf("CGameMain::CarryOut command %d has no screen yet", command);
+            break;
+    }
+}
+
+// --- input -----------------------------------------------------------------
+
+int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_Suspended || m_Link.IsDone()) return 0;
+    const ScenarioState& st = m_Ctx.scenario->State();
+    bool locked = st.sysLock != 0;
+    auto click = [this](bool wheel) {
+        m_ClickPending = 1;
+        m_ClickFromWheel = wheel ? 1 : 0;
+    };
+    switch (message) {
+        case WM_MOUSEMOVE:
+            m_MouseX = GET_X_LPARAM(lParam);
+            m_MouseY = GET_Y_LPARAM(lParam);
+            m_HoverIcon = m_PanelOpen ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
+            break;
+        case WM_LBUTTONUP:
+            m_MouseX = GET_X_LPARAM(lParam);
+            m_MouseY = GET_Y_LPARAM(lParam);
+            if (!locked && !Cancel()) click(false);
+            break;
+        case WM_RBUTTONUP:
+            if (!locked && !Cancel()) m_RightClickPending = 1;
+            break;
+        case WM_MBUTTONDOWN:
+            if (!m_WindowHidden) {
+                if (!Cancel()) RequestCommand(kCmdHideWindow);
+            } else {
+                click(false);
+                m_RightClickPending = 1;
+            }
+            break;
+        case WM_MOUSEWHEEL:
+            if (locked) break;
+            if (GET_WHEEL_DELTA_WPARAM(wParam) > 0) {
+                if (!Cancel()) m_BacklogRequest = 1;
+            } else {
+                click(true);
+            }
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_CONTROL) {
+                if (!m_Skipping && !m_PanelOpen && !Cancel()) {
+                    RequestCommand(kCmdSkip);
+                    m_CtrlSkip = 1;
+                }
+                break;
+            }
+            if (locked) break;
+            if (wParam == VK_RETURN) {
+                if (!Cancel()) click(false);
+            } else if (wParam == VK_ESCAPE) {
+                if (!Cancel()) m_RightClickPending = 1;
+            } else if (wParam == VK_SPACE) {
+                if (!Cancel()) RequestCommand(kCmdHideWindow);
+            } else if (wParam == VK_PRIOR) {
+                if (!Cancel()) m_BacklogRequest = 1;
+            }
+            break;
+        case WM_KEYUP:
+            if (locked) break;
+            if (wParam == VK_CONTROL) {
+                if (m_Skipping && !m_PanelOpen) RequestCommand(kCmdSkip);
+                m_CtrlSkip = 0;
+            } else if (wParam == VK_F5) {
+                RequestCommand(kCmdSave);
+            } else if (wParam == VK_F7) {
+                if (!m_Skipping && !m_PanelOpen && st.choiceMode == 0) RequestCommand(kCmdAuto);
+            } else if (wParam == VK_F8) {
+                if (!AutoMode() && !m_PanelOpen) {
+                    if (m_Skipping)
+                        SetSkipping(false);
+                    else
+                        RequestCommand(kCmdSkip);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The game main task: plays the scenario. Each frame it runs statements until
+// one makes it wait, reveals the page letter by letter, waits for a click, a
+// timer or the end of a transition, and reacts to the player's clicks and keys
+// (skip, auto mode, the system icons of the message window and the menu panel).
+//
+// Trace (--trace):
+//     F<frame> GAME START <script>        a new game starts
+//     F<frame> WAIT KW|TW|CHOICE ...      the run of statements stopped to wait
+//     F<frame> MODE skip|auto on|off      skip or auto mode changed
+//     F<frame> GAME END <reason>          the game ended ("#", title, quit)
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/ScreenTask.h"
+
+class ScenarioSystem;
+struct ScenarioState;
+struct SystemData;
+class ReadTextTracker;
+class CSoundChannels;
+struct SoundSettings;
+class ParsedCommand;
+
+// What the message window does for the game main task's page display.
+class IPageView {
+public:
+    virtual ~IPageView() = default;
+    // A page display starts in window w: the text layer is shown, the name
+    // plate drawn, and the reveal runs from the first character not yet shown,
+    // one character every intervalMs (0: the whole page at once).
+    virtual void BeginPage(int window, int intervalMs, std::uint32_t now) = 0;
+    virtual void StepReveal(std::uint32_t now) = 0;
+    virtual void RevealAll() = 0;
+    virtual bool PageComplete() const = 0;
+    // The message window shown or hidden (100 ms fade).
+    virtual void SetWindowShown(bool shown) = 0;
+};
+
+// Everything the task works with. Pointers are not owned; optional ones may be null.
+struct GameMainContext {
+    ScenarioSystem* scenario = nullptr;
+    CTaskManager* tasks = nullptr;
+    ListenerList* listeners = nullptr;
+    SystemData* system = nullptr;
+    ReadTextTracker* readText = nullptr;  // optional
+    CSoundChannels* channels = nullptr;   // optional
+    IPageView* page = nullptr;            // optional: without it pages have no letters
+    std::function<SoundSettings()> soundSettings;
+    // Quit question of the application (command 13).
+    std::function<void()> askQuit;
+    // Frame rate: 30, or 0 for no limit while skipping.
+    std::function<void(int)> setFrameRate;
+    // The game has ended (the title screen takes over).
+    std::function<void()> onEnded;
+};
+
+class CGameMain : public CScreenTask {
+public:
+    // System commands (icons, panel buttons, keys, menu items).
+    enum Command {
+        kCmdAuto = 5,
+        kCmdSave = 6,
+        kCmdLoad = 7,
+        kCmdBacklog = 8,
+        kCmdSystem = 9,
+        kCmdBackToChoice = 10,
+        kCmdClosePanel = 11,
+        kCmdReturnToTitle = 12,
+        kCmdQuit = 13,
+        kCmdSkip = 14,
+        kCmdFastSkip = 15,
+        kCmdVoiceReplay = 16,
+        kCmdHideWindow = 17,
+        kCmdQuickSave = 18,
+        kCmdQuickLoad = 19,
+    };
+
+    CGameMain();
+    void SetContext(const GameMainContext& context) { m_Ctx = context; }
+
+    // Resets the script system, loads the script and clears the per-game
+    // state. The caller then calls Start. False when the script is missing.
+    bool StartNewGame(const char* scriptName);
+    // Inserts the task at the game band and takes input.
+    void Start();
+    // Ends the task (scene and sounds of the game are reset by the caller).
+    void Stop();
+    bool IsRunning() const;
+
+    // The game main task's pending requests from the application's keys.
+    void Interrupt();  // ends auto mode and skip
+    int Pass0();
+    int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Hooks the script system calls (installed by the application).
+    void OnSceneCommand(ScenarioState& state, const ParsedCommand& cmd);
+    void OnClickWait(ScenarioState& state);
+    int OnSound(ScenarioState& state, int channel, const ParsedCommand& cmd);
+
+    // Icon under (x, y) with the panel closed (0 none); panel button under it
+    // with the panel open (6-13, 0 none).
+    int IconAt(int x, int y) const;
+    int PanelButtonAt(int x, int y) const;
+
+    // State, for the screens and tests.
+    bool Skipping() const { return m_Skipping != 0; }
+    bool AutoMode() const;
+    bool PageWaiting() const { return m_PageWaiting != 0; }
+    int RevealState() const { return m_RevealState; }
+    bool PanelOpen() const { return m_PanelOpen != 0; }
+    bool WindowHidden() const { return m_WindowHidden != 0; }
+    bool CurrentPageRead() const { return m_PageRead != 0; }
+
+private:
+    struct Timer {
+        bool active = false;
+        std::uint32_t start = 0;
+        std::uint32_t duration = 0;
+        void Begin(std::uint32_t now, std::uint32_t ms) {
+            active = true;
+            start = now;
+            duration = ms;
+        }
+        // True once when more than the duration has passed; then cleared.
+        bool Elapsed(std::uint32_t now) {
+            if (!active || now - start <= duration) return false;
+            active = false;
+            return true;
+        }
+    };
+
+    void ResetPerGame();
+    void RunStatements();
+    void HandleStop(int result);
+    void StartPageDisplay();
+    void AdvancePage(std::uint32_t now);
+    void HandleClick();
+    void CarryOut(int command);
+    void RequestCommand(int command);
+    bool Cancel();  // ends auto or skip; true when one of them was on
+    void SetSkipping(bool on);
+    void SetAuto(bool on);
+    void EndGame(const char* reason);
+    int MessageSpeed() const;
+    bool VoicesQuiet() const;
+    void StopVoices();
+
+    GameMainContext m_Ctx;
+    int m_EndRequest = 0;
+    int m_EndSeen = 0;
+    int m_Skipping = 0;
+    int m_FastSkip = 0;
+    int m_ClickPending = 0;
+    int m_ClickFromWheel = 0;
+    int m_RightClickPending = 0;
+    int m_BacklogRequest = 0;
+    int m_SysCommand = 0;
+    int m_SysCommandPending = 0;
+    int m_PanelOpen = 0;
+    int m_HoverIcon = 0;
+    int m_PageWaiting = 0;
+    int m_RevealState = -1;
+    int m_PageRead = 0;
+    int m_WindowHidden = 0;
+    int m_ReturnToTitle = 0;
+    int m_ReturnToMenu = 0;
+    int m_ChoiceCursor = -1;
+    int m_MouseX = 0;
+    int m_MouseY = 0;
+    int m_CtrlSkip = 0;
+    Timer m_WaitTimer;
+    Timer m_AutoTimer;
+    std::uint32_t m_PendingWaitMs = 0;
+};

@@ -1,0 +1,202 @@
+#include "script/GameMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/ResourceSource.h"
+#include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "platform/Window.h"
+#include "save/SystemData.h"
+#include "script/ScenarioSystem.h"
+
+namespace {
+
+class Scripts : public IResourceSource {
+public:
+    void Add(const std::string& name, const std::string& utf8) { m_Members[name] = Sjis(utf8); }
+    int GetSize(const char* name, std::uint32_t& out) override {
+        auto it = m_Members.find(name);
+        out = it == m_Members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
+        return it != m_Members.end();
+    }
+    int Read(const char* name, void* buffer) override {
+        auto it = m_Members.find(name);
+        if (it == m_Members.end()) return 0;
+        std::memcpy(buffer, it->second.data(), it->second.size());
+        return 1;
+    }
+
+private:
+    std::map<std::string, std::string> m_Members;
+};
+
+// A message window that reveals a fixed number of characters, one per step.
+class FakePage : public IPageView {
+public:
+    void BeginPage(int, int intervalMs, std::uint32_t) override {
+        shown = 0;
+        begun++;
+        if (intervalMs == 0) shown = length;
+    }
+    void StepReveal(std::uint32_t) override {
+        if (shown < length) ++shown;
+    }
+    void RevealAll() override { shown = length; }
+    bool PageComplete() const override { return shown >= length; }
+    void SetWindowShown(bool s) override { windowShown = s; }
+    int length = 5;
+    int shown = 0;
+    int begun = 0;
+    bool windowShown = true;
+};
+
+class GameMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetHeadless(true);
+        platform::SetVirtualClock(true);
+        m_System = std::make_unique<SystemData>();
+        std::memset(m_System.get(), 0, sizeof(SystemData));
+        m_System->m_TextSpeed = 3;
+        m_System->m_SystemIcons = 1;
+        m_Scripts.Add("num.csv", "name,initial,min,max\nn,0,0,100\n");
+        m_Scenario.SetScriptSource(&m_Scripts);
+        ASSERT_TRUE(m_Scenario.LoadVariables());
+        GameMainContext ctx;
+        ctx.scenario = &m_Scenario;
+        ctx.tasks = &m_Tasks;
+        ctx.listeners = &m_Listeners;
+        ctx.system = m_System.get();
+        ctx.page = &m_Page;
+        m_Game.SetContext(ctx);
+        ScenarioHooks hooks;
+        CGameMain* game = &m_Game;
+        hooks.sceneExecutor = [game](ScenarioState& st, const ParsedCommand& c) { game->OnSceneCommand(st, c); };
+        hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
+        m_Scenario.SetHooks(hooks);
+    }
+    void TearDown() override { platform::SetVirtualClock(false); }
+
+    void Begin(const std::string& script) {
+        m_Scripts.Add("main.txt", script);
+        ASSERT_TRUE(m_Game.StartNewGame("main.txt"));
+        m_Game.Start();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            m_Tasks.RunFrame();
+            platform::AdvanceFrame();
+        }
+    }
+    void Send(UINT message, WPARAM w = 0, int x = 100, int y = 100) {
+        m_Listeners.Dispatch(nullptr, message, w, MAKELPARAM(x, y));
+    }
+    int Next() const { return m_Scenario.State().nextStatement; }
+
+    Scripts m_Scripts;
+    ScenarioSystem m_Scenario;
+    CTaskManager m_Tasks;
+    ListenerList m_Listeners;
+    std::unique_ptr<SystemData> m_System;
+    FakePage m_Page;
+    CGameMain m_Game;
+};
+
+TEST_F(GameMainTest, ClickDuringRevealCompletesPageAndTheNextClickAdvances) {
+    Begin("一頁目<KW>\n二頁目<KW>\n#\n");
+    Frames(2);  // statements run up to the first wait; reveal under way
+    ASSERT_TRUE(m_Game.PageWaiting());
+    EXPECT_EQ(m_Game.RevealState(), 8);
+    int waitAt = Next();
+    Send(WM_LBUTTONUP);
+    Frames(1);
+    EXPECT_TRUE(m_Page.PageComplete());
+    EXPECT_TRUE(m_Game.PageWaiting());
+    EXPECT_EQ(Next(), waitAt);  // the click only completed the page
+    Send(WM_LBUTTONUP);
+    Frames(2);
+    EXPECT_GT(Next(), waitAt);
+    EXPECT_EQ(m_Page.begun, 2);
+}
+
+TEST_F(GameMainTest, SysLockBlocksClicksAndKeysUntilTheScriptLiftsIt) {
+    Begin("<SysLock ON>\n頁<KW>\n#\n");
+    Frames(10);
+    ASSERT_EQ(m_Game.RevealState(), -1);
+    int waitAt = Next();
+    Send(WM_LBUTTONUP);
+    Send(WM_KEYDOWN, VK_RETURN);
+    Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-WHEEL_DELTA)) << 16);
+    Frames(3);
+    EXPECT_EQ(Next(), waitAt);
+    EXPECT_TRUE(m_Game.PageWaiting());
+}
+
+TEST_F(GameMainTest, WheelClickNeverPressesAnIconButAMouseClickDoes) {
+    Begin("頁<KW>\n次<KW>\n三<KW>\n#\n");
+    Frames(10);
+    m_Scenario.State().systemIconsShown = 1;
+    int waitAt = Next();
+    // Pointer on the auto-mode icon.
+    Send(WM_MOUSEMOVE, 0, 750, 540);
+    Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-WHEEL_DELTA)) << 16, 750, 540);
+    Frames(2);
+    EXPECT_FALSE(m_Game.AutoMode());
+    EXPECT_GT(Next(), waitAt);  // the wheel click advanced the page instead
+
+    Frames(2);
+    Send(WM_LBUTTONUP, 0, 750, 540);
+    Frames(3);
+    EXPECT_TRUE(m_Game.AutoMode());
+}
+
+TEST_F(GameMainTest, HiddenWindowHoldsTheScriptAndAClickOnlyShowsItAgain) {
+    Begin("頁<KW>\n#\n");
+    Frames(10);
+    int waitAt = Next();
+    Send(WM_KEYDOWN, VK_SPACE);
+    Frames(2);
+    EXPECT_TRUE(m_Game.WindowHidden());
+    EXPECT_FALSE(m_Page.windowShown);
+    Send(WM_RBUTTONUP);
+    Frames(2);
+    EXPECT_FALSE(m_Game.WindowHidden());
+    EXPECT_TRUE(m_Page.windowShown);
+    EXPECT_FALSE(m_Game.PanelOpen());  // the right click did not open the panel
+    EXPECT_EQ(Next(), waitAt);
+}
+
+TEST_F(GameMainTest, TimedWaitReleasesThePageWithoutAClick) {
+    Begin("頁<TW 500>\n次<KW>\n#\n");
+    Frames(3);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    int waitAt = Next();
+    Frames(10);  // 333 ms
+    EXPECT_EQ(Next(), waitAt);
+    Frames(10);  // past 500 ms
+    EXPECT_GT(Next(), waitAt);
+}
+
+TEST_F(GameMainTest, HitAreasOfIconsAndPanel) {
+    struct {
+        int x, y, icon;
+    } icons[] = {{600, 460, CGameMain::kCmdVoiceReplay}, {650, 448, CGameMain::kCmdQuickSave},
+                 {750, 480, CGameMain::kCmdQuickLoad},   {750, 500, CGameMain::kCmdHideWindow},
+                 {750, 530, CGameMain::kCmdAuto},        {750, 580, CGameMain::kCmdSkip},
+                 {528, 460, 0},                          {750, 522, 0},
+                 {100, 100, 0}};
+    for (const auto& c : icons) EXPECT_EQ(m_Game.IconAt(c.x, c.y), c.icon) << c.x << "," << c.y;
+    struct {
+        int x, y, button;
+    } panel[] = {{700, 40, CGameMain::kCmdSave},  {700, 100, CGameMain::kCmdLoad},
+                 {700, 300, CGameMain::kCmdClosePanel}, {774, 400, CGameMain::kCmdQuit},
+                 {679, 40, 0},                    {700, 20, 0}};
+    for (const auto& c : panel) EXPECT_EQ(m_Game.PanelButtonAt(c.x, c.y), c.button) << c.x << "," << c.y;
+}
+
+}  // namespace
