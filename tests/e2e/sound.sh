@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The demo's opening played headless with the mix recorded: music fades in,
+# the sound effect and the voices are heard, and the trace names each sound.
+source "$(dirname "$0")/lib/common.bash"
+GAME="$SCRATCH/game"
+mkdir -p "$GAME"
+for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
+printf '90 click 400 300\n150 click 400 300\n200 click 400 300\n' > "$SCRATCH/in.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
+  --quit-after 260 --audio-out "$SCRATCH/mix.wav" --trace "$SCRATCH/t.txt"
+T="$SCRATCH/t.txt"
+expect_line "$T" '^F0 SOUND bgm01 FADEIN 01.ogg ms=2000' "music fades in"
+expect_line "$T" '^F9[0-9] SOUND se01 PLAY knock.wav' "sound effect after the first click"
+expect_line "$T" '^F15[0-9] SOUND voice01 PLAY hiyori_001.ogg' "first voice"
+expect_line "$T" '^F20[0-9] SOUND voice02 PLAY ren_001.ogg' "second voice"
+
+# Levels of the recording in 100 ms windows.
+python3 - "$SCRATCH/mix.wav" > "$SCRATCH/levels.txt" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+assert w.getframerate() == 44100 and w.getnchannels() == 2 and w.getsampwidth() == 2
+data = array.array('h', w.readframes(w.getnframes()))
+win = 4410 * 2
+for i in range(0, len(data) - win + 1, win):
+    chunk = data[i:i + win]
+    print(int((sum(x * x for x in chunk) / len(chunk)) ** 0.5))
+PY
+L="$SCRATCH/levels.txt"
+n=$(wc -l < "$L")
+expect_eq "$([ "$n" -ge 80 ] && echo yes)" yes "about 8.7 s recorded (got $n windows)"
+early=$(sed -n 2p "$L"); full=$(sed -n 25p "$L")
+expect_eq "$([ "$full" -gt 200 ] && echo yes)" yes "music audible after the fade-in (level $full)"
+expect_eq "$([ "$early" -lt $((full / 4)) ] && echo yes)" yes "music quiet at the start of the fade-in ($early vs $full)"
+finish
