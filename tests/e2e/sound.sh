@@ -31,4 +31,30 @@ expect_eq "$([ "$n" -ge 80 ] && echo yes)" yes "about 8.7 s recorded (got $n win
 early=$(sed -n 2p "$L"); full=$(sed -n 25p "$L")
 expect_eq "$([ "$full" -gt 200 ] && echo yes)" yes "music audible after the fade-in (level $full)"
 expect_eq "$([ "$early" -lt $((full / 4)) ] && echo yes)" yes "music quiet at the start of the fade-in ($early vs $full)"
+
+# Ducking: with the music lowering step at 50 the music drops by 35 dB while a
+# voice plays. Voices are muted (a muted voice still plays, silently), so the
+# recording holds the music alone.
+python3 - "$GAME/sys/system.dat" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+d[10704:10708] = struct.pack('<i', 50)  # music lowering step while a voice plays
+d[10748:10752] = struct.pack('<i', 1)   # voices muted
+open(sys.argv[1], 'wb').write(d)
+PY
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
+  --quit-after 260 --audio-out "$SCRATCH/duck.wav" --trace "$SCRATCH/t2.txt"
+python3 - "$SCRATCH/duck.wav" > "$SCRATCH/duck.txt" <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+data = array.array('h', w.readframes(w.getnframes()))
+win = 4410 * 2
+for i in range(0, len(data) - win + 1, win):
+    chunk = data[i:i + win]
+    print(int((sum(x * x for x in chunk) / len(chunk)) ** 0.5))
+PY
+# The first voice starts at frame 152 (5.07 s): windows 45-49 before, 52-58 during.
+before=$(sed -n '46,50p' "$SCRATCH/duck.txt" | sort -n | head -1)
+during=$(sed -n '53,59p' "$SCRATCH/duck.txt" | sort -n | tail -1)
+expect_eq "$([ "$during" -lt $((before / 10)) ] && echo yes)" yes "music ducked under the voice ($during vs $before)"
 finish
