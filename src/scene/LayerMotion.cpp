@@ -8,9 +8,12 @@ double Ease(int easing, int step, int frames, double perStep) {
     const double b = frames;
     const double d = perStep * b;
     switch (easing) {
-    case kEaseAccelerate: return d * a * a / (b * b);
-    case kEaseDecelerate: return d - d * (b - a) * (b - a) / (b * b);
-    default: return perStep * a;
+        case kEaseAccelerate:
+            return d * a * a / (b * b);
+        case kEaseDecelerate:
+            return d - d * (b - a) * (b - a) / (b * b);
+        default:
+            return perStep * a;
     }
 }
 

@@ -15,7 +15,8 @@ void CopyName(char (&dst)[PictureSlotTable::kNameBytes], const char* src) {
         // Cut at a character boundary so a lead byte is never left alone.
         std::size_t i = 0;
         while (i < n) {
-            const std::size_t len = platform::IsSjisLead(static_cast<unsigned char>(src[i])) ? 2 : 1;
+            const std::size_t len =
+                platform::IsSjisLead(static_cast<unsigned char>(src[i])) ? 2 : 1;
             if (i + len > sizeof dst - 1) break;
             i += len;
         }
@@ -66,7 +67,8 @@ bool PictureSlotTable::ReadPicture(Slot& s, int n, IResourceSource* archive) {
     return true;
 }
 
-bool PictureSlotTable::FillPicture(int n, int count, const char* name, IResourceSource* archive, bool fastSkip) {
+bool PictureSlotTable::FillPicture(int n, int count, const char* name, IResourceSource* archive,
+                                   bool fastSkip) {
     if (!Valid(n)) return false;
     Slot& s = m_Slots[static_cast<std::size_t>(n)];
     Clear(s);
@@ -87,7 +89,8 @@ bool PictureSlotTable::FillColor(int n, int count, int width, int height, int r,
     s.b = static_cast<std::uint8_t>(b);
     if (width <= 0 || height <= 0 || width > CDIB::kMaxSide || height > CDIB::kMaxSide ||
         s.surface.CreateInMemory(width, height) != 0) {
-        ErrorLog().Printf("PictureSlotTable::CreateColorFill size %d x %d refused (slot %d)", width, height, n);
+        ErrorLog().Printf("PictureSlotTable::CreateColorFill size %d x %d refused (slot %d)", width,
+                          height, n);
         s.surface.Release();
         return true;
     }

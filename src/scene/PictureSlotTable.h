@@ -23,7 +23,7 @@
 class IResourceSource;
 
 class PictureSlotTable {
-public:
+  public:
     static constexpr int kSlotCount = kPictureSlots;
     static constexpr int kNameBytes = 32;
 
@@ -63,8 +63,12 @@ public:
     void FreeAll();
 
     // Slot n's record (refCount 0 for numbers outside 0-99).
-    const Slot* At(int n) const { return Valid(n) ? &m_Slots[static_cast<std::size_t>(n)] : nullptr; }
-    int RefCount(int n) const { return Valid(n) ? m_Slots[static_cast<std::size_t>(n)].refCount : 0; }
+    const Slot* At(int n) const {
+        return Valid(n) ? &m_Slots[static_cast<std::size_t>(n)] : nullptr;
+    }
+    int RefCount(int n) const {
+        return Valid(n) ? m_Slots[static_cast<std::size_t>(n)].refCount : 0;
+    }
     int InUse() const;
 
     // Saved form of the table and back (the records only; pictures are
@@ -73,7 +77,7 @@ public:
 
     static bool Valid(int n) { return n >= 0 && n < kSlotCount; }
 
-private:
+  private:
     int FindFree() const;
     void Clear(Slot& s);
     bool ReadPicture(Slot& s, int n, IResourceSource* archive);

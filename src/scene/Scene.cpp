@@ -22,7 +22,9 @@ void SetName(char (&dst)[32], const char* src) {
 }
 
 // The name field as a string (never reads past the field).
-std::string NameOf(const char (&field)[32]) { return std::string(field, strnlen(field, sizeof field)); }
+std::string NameOf(const char (&field)[32]) {
+    return std::string(field, strnlen(field, sizeof field));
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ IResourceSource* CScene::ArchiveHolding(const char* name) {
 void CScene::MarkSeen(const char* name) {
     if (!m_Services.system || !m_Services.pictureEntry || !name || !*name) return;
     const int entry = m_Services.pictureEntry(name);
-    if (entry >= 0 && entry < SystemData::kSeenPictureCount) m_Services.system->m_SeenPictures[entry] = 1;
+    if (entry >= 0 && entry < SystemData::kSeenPictureCount)
+        m_Services.system->m_SeenPictures[entry] = 1;
 }
 
 // ---------------------------------------------------------------- layers
@@ -71,13 +74,15 @@ void CScene::LoadLayerPicture(LayerRecord& layer, const char* name, IResourceSou
     layer.drawMode = (pic && pic->HasAlpha()) ? 2 : 0;
 }
 
-void CScene::ColourLayer(LayerRecord& layer, int width, int height, int r, int g, int b, int alpha) {
+void CScene::ColourLayer(LayerRecord& layer, int width, int height, int r, int g, int b,
+                         int alpha) {
     ClearLayer(layer);
     layer.fillR = static_cast<std::uint8_t>(r);
     layer.fillG = static_cast<std::uint8_t>(g);
     layer.fillB = static_cast<std::uint8_t>(b);
     layer.slot = m_PictureSlots.CreateColorFill(width, height, r, g, b);
-    if (CDirectDrawSurface* pic = m_PictureSlots.Get(layer.slot)) pic->Alpha().Fill(static_cast<std::uint8_t>(alpha));
+    if (CDirectDrawSurface* pic = m_PictureSlots.Get(layer.slot))
+        pic->Alpha().Fill(static_cast<std::uint8_t>(alpha));
     layer.shown = 0;
     layer.present = 1;
     layer.rate = 100;
@@ -118,7 +123,8 @@ void CScene::Compose(CDirectDrawSurface& dest, const LayerSet& set) {
             } else if (layer.drawMode != 0) {
                 dest.StretchBlit(x, y, *pic, static_cast<int>(layer.rate * 10.24));
             } else {
-                dest.RotateZoom(x, y, pic->Width(), pic->Height(), *pic, 0, static_cast<float>(layer.rate * 10.24));
+                dest.RotateZoom(x, y, pic->Width(), pic->Height(), *pic, 0,
+                                static_cast<float>(layer.rate * 10.24));
             }
         }
         if (n == 0 && m_Services.placeSelectionActive && m_Services.placeSelectionActive() &&
@@ -132,7 +138,8 @@ void CScene::Compose(CDirectDrawSurface& dest, const LayerSet& set) {
         if (m_Services.pictures && overlay.Load(name.c_str(), m_Services.pictures) == 0) {
             dest.ScreenBlit(0, 0, dest.Width(), dest.Height(), overlay, 0, 0);
         } else {
-            ErrorLog().Printf("CScene::Compose overlay %s を読み込めません", platform::ToUtf8(name).c_str());
+            ErrorLog().Printf("CScene::Compose overlay %s を読み込めません",
+                              platform::ToUtf8(name).c_str());
         }
     }
     if (set.inversionOn) dest.Negative();
@@ -155,14 +162,16 @@ void CScene::SortDrawOrder(LayerSet& set) {
 void CScene::Commit(ScenarioState& state) {
     for (int i = 0; i < kSceneLayers; ++i) {
         if (state.pending.layers[i].slot != -1) m_PictureSlots.AddRef(state.pending.layers[i].slot);
-        if (state.committed.layers[i].slot != -1) m_PictureSlots.Release(state.committed.layers[i].slot);
+        if (state.committed.layers[i].slot != -1)
+            m_PictureSlots.Release(state.committed.layers[i].slot);
     }
     std::memcpy(&state.committed, &state.pending, sizeof(LayerSet));
 }
 
 // ---------------------------------------------------------------- motions
 
-void CScene::StartMotion(int layer, int frames, int sx, int sy, int tx, int ty, int easeX, int easeY) {
+void CScene::StartMotion(int layer, int frames, int sx, int sy, int tx, int ty, int easeX,
+                         int easeY) {
     if (layer < 0 || layer >= kSceneLayers) return;
     m_Motions[layer].Start(frames, sx, sy, tx, ty, easeX, easeY);
 }
@@ -185,7 +194,8 @@ bool CScene::StepMotions(ScenarioState& state) {
 void CScene::DrawFrame(ScenarioState& state, CDirectDrawSurface& backBuffer) {
     if (m_Services.waitingForTask && m_Services.waitingForTask()) {
         if (m_TransitionState == kTransitionScreenFade && m_ScreenSurface.HasPixels())
-            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(), m_ScreenSurface, 0, 0, 0);
+            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(),
+                            m_ScreenSurface, 0, 0, 0);
         return;
     }
     if (m_FastSkip) return;
@@ -193,22 +203,26 @@ void CScene::DrawFrame(ScenarioState& state, CDirectDrawSurface& backBuffer) {
     if (m_MessageWindowActive && m_MessageOnlyRedraw) {
         const bool weather = m_Services.anyWeatherOn && m_Services.anyWeatherOn();
         if (weather && m_ScreenSurface.HasPixels())
-            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(), m_ScreenSurface, 0, 0, 0);
+            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(),
+                            m_ScreenSurface, 0, 0, 0);
         if (m_Services.drawMessageLayersOnly) m_Services.drawMessageLayersOnly(backBuffer);
         m_MessageOnlyRedraw = 0;
         return;
     }
     if (m_Redraw) {
         if (m_SceneSurface.HasPixels() && m_ScreenSurface.HasPixels()) {
-            m_ScreenSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface, 0, 0, 0);
+            m_ScreenSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(),
+                                 m_SceneSurface, 0, 0, 0);
             if (m_Services.drawMessageLayers) m_Services.drawMessageLayers(m_ScreenSurface);
-            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(), m_ScreenSurface, 0, 0, 0);
+            backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(),
+                            m_ScreenSurface, 0, 0, 0);
         }
         m_Redraw = 0;
         return;
     }
     if (m_Services.anyWeatherOn && m_Services.anyWeatherOn() && m_ScreenSurface.HasPixels())
-        backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(), m_ScreenSurface, 0, 0, 0);
+        backBuffer.Blit(0, 0, m_ScreenSurface.Width(), m_ScreenSurface.Height(), m_ScreenSurface, 0,
+                        0, 0);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -284,8 +298,9 @@ void CScene::Rebuild(ScenarioState& state) {
     std::memcpy(&state.committed, &state.pending, sizeof(LayerSet));
 
     // 2. Surfaces.
-    CDirectDrawSurface* plain[] = {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface,
-                                   &m_EffectSurface, &m_CaptureSurface, &m_WorkSurface, &m_WeatherMask};
+    CDirectDrawSurface* plain[] = {&m_SceneSurface,  &m_BeforeSurface,  &m_ScreenSurface,
+                                   &m_EffectSurface, &m_CaptureSurface, &m_WorkSurface,
+                                   &m_WeatherMask};
     for (CDirectDrawSurface* s : plain) EnsureSurface(*s, kSceneWidth, kSceneHeight);
     for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface})
         if (s->HasPixels()) s->Fill(0, 0, s->Width(), s->Height(), 128, 128, 128);
@@ -300,7 +315,8 @@ void CScene::Rebuild(ScenarioState& state) {
         if (PictureSlotTable::IsColorFillName(name)) {
             m_PictureSlots.FillColor(i, r.refCount, r.width, r.height, r.r, r.g, r.b);
         } else {
-            m_PictureSlots.FillPicture(i, r.refCount, name.c_str(), ArchiveHolding(name.c_str()), false);
+            m_PictureSlots.FillPicture(i, r.refCount, name.c_str(), ArchiveHolding(name.c_str()),
+                                       false);
         }
     }
 
@@ -324,7 +340,8 @@ void CScene::Rebuild(ScenarioState& state) {
         if (l.slot != -1) {
             const CDirectDrawSurface* pic = m_PictureSlots.Get(l.slot);
             l.drawMode = (pic && pic->HasAlpha()) ? 2 : 0;
-            if (state.committed.layers[i].slot == l.slot) state.committed.layers[i].drawMode = l.drawMode;
+            if (state.committed.layers[i].slot == l.slot)
+                state.committed.layers[i].drawMode = l.drawMode;
         }
     }
 

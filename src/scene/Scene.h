@@ -89,7 +89,7 @@ struct SceneServices {
 };
 
 class CScene {
-public:
+  public:
     // Transition state values of the game main task.
     static constexpr int kTransitionNone = 0;
     static constexpr int kTransitionRunning = 1;
@@ -157,10 +157,10 @@ public:
     int ScreenEffectSetting() const;
 
     PictureSlotTable m_PictureSlots;
-    CDirectDrawSurface m_SceneSurface;    // the composed scene; where a transition leads
-    CDirectDrawSurface m_BeforeSurface;   // the scene before the latest UpDate
-    CDirectDrawSurface m_ScreenSurface;   // scene + message-window layers; copied to the back buffer
-    CDirectDrawSurface m_EffectSurface;   // the scene composed for an Effect
+    CDirectDrawSurface m_SceneSurface;   // the composed scene; where a transition leads
+    CDirectDrawSurface m_BeforeSurface;  // the scene before the latest UpDate
+    CDirectDrawSurface m_ScreenSurface;  // scene + message-window layers; copied to the back buffer
+    CDirectDrawSurface m_EffectSurface;  // the scene composed for an Effect
     CDirectDrawSurface m_CaptureSurface;  // copy of the back buffer for short cross-fades
     CDirectDrawSurface m_WorkSurface;     // used by other screens of the game main task
     CDirectDrawSurface m_WeatherMask;     // its alpha plane holds the weather mask picture
@@ -168,17 +168,18 @@ public:
     CDirectDrawSurface m_PartsSurface;    // message-window parts (loaded by the message window)
     LayerMotion m_Motions[kLayerMotions] = {};
 
-    int m_Redraw = 0;          // the screen surface must be rebuilt
+    int m_Redraw = 0;  // the screen surface must be rebuilt
     int m_MotionRunning = 0;
     int m_TransitionState = kTransitionNone;
-    int m_Skipping = 0;        // skip mode: no transitions, motions or timed waits
-    int m_FastSkip = 0;        // nothing loaded, composed or drawn
+    int m_Skipping = 0;  // skip mode: no transitions, motions or timed waits
+    int m_FastSkip = 0;  // nothing loaded, composed or drawn
     int m_MessageWindowActive = 0;
     int m_MessageOnlyRedraw = 0;
 
-private:
+  private:
     void ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
-    void ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars, bool background);
+    void ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars,
+                  bool background);
     void ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     void SetTransitionRunning(int v);
     void EnsureSurface(CDirectDrawSurface& s, int width, int height);

@@ -40,38 +40,17 @@ struct NamedCommand {
 };
 
 constexpr NamedCommand kSceneCommands[] = {
-    {"BgSet", kBgSet},
-    {"ChrSet", kChrSet},
-    {"BgSetColor", kBgSetColor},
-    {"BgSetXY", kBgSetXY},
-    {"ChrSetXY", kChrSetXY},
-    {"BgSetRate", kBgSetRate},
-    {"BgSetARGB", kSetArgb},
-    {"ChrSetARGB", kSetArgb},
-    {"ChrSetPry", kChrSetPry},
-    {"ChrDel", kChrDel},
-    {"BgMove", kBgMove},
-    {"ChrMove", kChrMove},
-    {"UpDate", kUpDate},
-    {"VormiEffect", kVormiEffect},
-    {"Reversal", kReversal},
-    {"WorldSize", kAccepted},
-    {"ChrSetParts", kAccepted},
-    {"Face", kAccepted},
-    {"ObjSetBg", kAccepted},
-    {"ObjSet", kAccepted},
-    {"ObjSetPos", kAccepted},
-    {"ObjSetARGB", kAccepted},
-    {"ObjDel", kAccepted},
-    {"ObjCopy", kAccepted},
-    {"ObjMove", kAccepted},
-    {"ObjPry", kAccepted},
-    {"ObjSetCol", kAccepted},
-    {"RenderTarget", kAccepted},
-    {"RenderInit", kAccepted},
-    {"RenderCopy", kAccepted},
-    {"RenderFlip", kAccepted},
-    {"RenderUpdate", kAccepted},
+    {"BgSet", kBgSet},           {"ChrSet", kChrSet},           {"BgSetColor", kBgSetColor},
+    {"BgSetXY", kBgSetXY},       {"ChrSetXY", kChrSetXY},       {"BgSetRate", kBgSetRate},
+    {"BgSetARGB", kSetArgb},     {"ChrSetARGB", kSetArgb},      {"ChrSetPry", kChrSetPry},
+    {"ChrDel", kChrDel},         {"BgMove", kBgMove},           {"ChrMove", kChrMove},
+    {"UpDate", kUpDate},         {"VormiEffect", kVormiEffect}, {"Reversal", kReversal},
+    {"WorldSize", kAccepted},    {"ChrSetParts", kAccepted},    {"Face", kAccepted},
+    {"ObjSetBg", kAccepted},     {"ObjSet", kAccepted},         {"ObjSetPos", kAccepted},
+    {"ObjSetARGB", kAccepted},   {"ObjDel", kAccepted},         {"ObjCopy", kAccepted},
+    {"ObjMove", kAccepted},      {"ObjPry", kAccepted},         {"ObjSetCol", kAccepted},
+    {"RenderTarget", kAccepted}, {"RenderInit", kAccepted},     {"RenderCopy", kAccepted},
+    {"RenderFlip", kAccepted},   {"RenderUpdate", kAccepted},
 };
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -89,7 +68,9 @@ const NamedCommand* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-int Value(const ParsedCommand& cmd, const VariableStore& vars, int k) { return vars.Evaluate(cmd.Param(k)); }
+int Value(const ParsedCommand& cmd, const VariableStore& vars, int k) {
+    return vars.Evaluate(cmd.Param(k));
+}
 
 std::string Text(const ParsedCommand& cmd, int k) { return std::string(cmd.Param(k)); }
 
@@ -98,7 +79,8 @@ std::uint8_t LowByte(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
 // Character slot value -> layer index 1-5, or -1 with a log line.
 int CharacterLayer(const ParsedCommand& cmd, int slot) {
     if (slot >= 0 && slot <= 4) return slot + 1;
-    ErrorLog().Printf("CScene::%s character slot %d ignored", std::string(cmd.Name()).c_str(), slot);
+    ErrorLog().Printf("CScene::%s character slot %d ignored", std::string(cmd.Name()).c_str(),
+                      slot);
     return -1;
 }
 
@@ -108,7 +90,9 @@ int Easing(std::string_view p) {
     return kEaseLinear;
 }
 
-std::string TraceField(std::string_view sjis) { return sjis.empty() ? std::string("-") : platform::ToUtf8(sjis); }
+std::string TraceField(std::string_view sjis) {
+    return sjis.empty() ? std::string("-") : platform::ToUtf8(sjis);
+}
 
 }  // namespace
 
@@ -122,7 +106,8 @@ void CScene::RegisterCommands(CommandTable& table) {
             continue;
         }
         const int result = table.At(index).result;
-        table.SetHandler(c.name, [this, result](ScenarioSystem& system, ScenarioState& state, ParsedCommand& cmd) {
+        table.SetHandler(c.name, [this, result](ScenarioSystem& system, ScenarioState& state,
+                                                ParsedCommand& cmd) {
             Execute(state, cmd, system.Variables());
             if (result == kExecLayers) SortDrawOrder(state.pending);
             return result;
@@ -135,78 +120,90 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
     if (!c) return false;
     LayerSet& pending = state.pending;
     switch (c->command) {
-    case kBgSet: {
-        const std::string name = Text(cmd, 1);
-        LoadLayerPicture(pending.layers[0], name.c_str(), m_Services.pictures);
-        MarkSeen(name.c_str());
-        break;
-    }
-    case kChrSet: {
-        const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
-        if (n < 0) break;
-        const std::string name = Text(cmd, 2);
-        LayerRecord& layer = pending.layers[n];
-        LoadLayerPicture(layer, name.c_str(), m_Services.pictures2);
-        TintLayerPicture(layer);
-        MarkSeen(name.c_str());
-        break;
-    }
-    case kBgSetColor:
-        ColourLayer(pending.layers[0], kSceneWidth, kSceneHeight, LowByte(Value(cmd, vars, 1)),
-                    LowByte(Value(cmd, vars, 2)), LowByte(Value(cmd, vars, 3)), 255);
-        break;
-    case kBgSetXY:
-        pending.viewX = Value(cmd, vars, 1);
-        pending.viewY = Value(cmd, vars, 2);
-        break;
-    case kChrSetXY: {
-        const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
-        if (n < 0) break;
-        LayerRecord& layer = pending.layers[n];
-        layer.x = Value(cmd, vars, 2);
-        layer.y = Value(cmd, vars, 3);
-        layer.rate = cmd.Param(4).empty() ? 100 : Value(cmd, vars, 4);
-        break;
-    }
-    case kBgSetRate:
-        pending.layers[0].rate = SameNoCase(cmd.Param(1), "Def") ? 100 : Value(cmd, vars, 1);
-        break;
-    case kSetArgb: ExecSetArgb(state, cmd, vars); break;
-    case kChrSetPry:
-        for (int i = 1; i < kSceneLayers; ++i) pending.layers[i].priority = -1;
-        for (int k = 1; k <= 5; ++k) {
-            const int slot = Value(cmd, vars, k);
-            if (slot >= 0 && slot <= 4) pending.layers[slot + 1].priority = k;
+        case kBgSet: {
+            const std::string name = Text(cmd, 1);
+            LoadLayerPicture(pending.layers[0], name.c_str(), m_Services.pictures);
+            MarkSeen(name.c_str());
+            break;
         }
-        break;
-    case kChrDel:
-        if (SameNoCase(cmd.Param(1), "ALL")) {
-            for (int i = 1; i < kSceneLayers; ++i) ClearLayer(pending.layers[i]);
-        } else {
+        case kChrSet: {
             const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
-            if (n >= 0) ClearLayer(pending.layers[n]);
-        }
-        break;
-    case kBgMove: ExecMove(state, cmd, vars, true); break;
-    case kChrMove: ExecMove(state, cmd, vars, false); break;
-    case kUpDate: ExecUpdate(state, cmd, vars); break;
-    case kVormiEffect:
-        std::memset(pending.overlay, 0, sizeof pending.overlay);
-        if (SameNoCase(cmd.Param(1), "ON")) {
+            if (n < 0) break;
             const std::string name = Text(cmd, 2);
-            std::strncpy(pending.overlay, name.c_str(), sizeof pending.overlay - 1);
-            pending.overlayOn = 1;
-        } else {
-            pending.overlayOn = 0;
+            LayerRecord& layer = pending.layers[n];
+            LoadLayerPicture(layer, name.c_str(), m_Services.pictures2);
+            TintLayerPicture(layer);
+            MarkSeen(name.c_str());
+            break;
         }
-        break;
-    case kReversal: pending.inversionOn = SameNoCase(cmd.Param(1), "ON") ? 1 : 0; break;
-    case kAccepted: break;
+        case kBgSetColor:
+            ColourLayer(pending.layers[0], kSceneWidth, kSceneHeight, LowByte(Value(cmd, vars, 1)),
+                        LowByte(Value(cmd, vars, 2)), LowByte(Value(cmd, vars, 3)), 255);
+            break;
+        case kBgSetXY:
+            pending.viewX = Value(cmd, vars, 1);
+            pending.viewY = Value(cmd, vars, 2);
+            break;
+        case kChrSetXY: {
+            const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
+            if (n < 0) break;
+            LayerRecord& layer = pending.layers[n];
+            layer.x = Value(cmd, vars, 2);
+            layer.y = Value(cmd, vars, 3);
+            layer.rate = cmd.Param(4).empty() ? 100 : Value(cmd, vars, 4);
+            break;
+        }
+        case kBgSetRate:
+            pending.layers[0].rate = SameNoCase(cmd.Param(1), "Def") ? 100 : Value(cmd, vars, 1);
+            break;
+        case kSetArgb:
+            ExecSetArgb(state, cmd, vars);
+            break;
+        case kChrSetPry:
+            for (int i = 1; i < kSceneLayers; ++i) pending.layers[i].priority = -1;
+            for (int k = 1; k <= 5; ++k) {
+                const int slot = Value(cmd, vars, k);
+                if (slot >= 0 && slot <= 4) pending.layers[slot + 1].priority = k;
+            }
+            break;
+        case kChrDel:
+            if (SameNoCase(cmd.Param(1), "ALL")) {
+                for (int i = 1; i < kSceneLayers; ++i) ClearLayer(pending.layers[i]);
+            } else {
+                const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
+                if (n >= 0) ClearLayer(pending.layers[n]);
+            }
+            break;
+        case kBgMove:
+            ExecMove(state, cmd, vars, true);
+            break;
+        case kChrMove:
+            ExecMove(state, cmd, vars, false);
+            break;
+        case kUpDate:
+            ExecUpdate(state, cmd, vars);
+            break;
+        case kVormiEffect:
+            std::memset(pending.overlay, 0, sizeof pending.overlay);
+            if (SameNoCase(cmd.Param(1), "ON")) {
+                const std::string name = Text(cmd, 2);
+                std::strncpy(pending.overlay, name.c_str(), sizeof pending.overlay - 1);
+                pending.overlayOn = 1;
+            } else {
+                pending.overlayOn = 0;
+            }
+            break;
+        case kReversal:
+            pending.inversionOn = SameNoCase(cmd.Param(1), "ON") ? 1 : 0;
+            break;
+        case kAccepted:
+            break;
     }
     return true;
 }
 
-void CScene::ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars) {
+void CScene::ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd,
+                         const VariableStore& vars) {
     const int n = Value(cmd, vars, 1) + 1;
     if (n < 0 || n >= kSceneLayers) {
         ErrorLog().Printf("CScene::%s slot %d ignored", std::string(cmd.Name()).c_str(), n - 1);
@@ -230,7 +227,8 @@ void CScene::ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd, const V
     TintLayerPicture(layer);
 }
 
-void CScene::ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars, bool background) {
+void CScene::ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars,
+                      bool background) {
     int n = 0;
     if (!background) {
         n = CharacterLayer(cmd, Value(cmd, vars, 1));
@@ -248,7 +246,7 @@ void CScene::ExecMove(ScenarioState& state, const ParsedCommand& cmd, const Vari
     if (!m_Skipping && (setting == 1 || setting == 2))
         StartMotion(n, frames, sx, sy, tx, ty, Easing(cmd.Param(7)), Easing(cmd.Param(8)));
     Commit(state);
-    if (m_Skipping || setting == 0) {
+    if ((m_Skipping || setting == 0) && !m_FastSkip) {
         Compose(m_SceneSurface, state.committed);
         Compose(m_BeforeSurface, state.pending);
     }
@@ -264,13 +262,15 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
     }
     SetTransitionRunning(1);
     if (m_SceneSurface.HasPixels() && m_BeforeSurface.HasPixels())
-        m_BeforeSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface, 0, 0, 0);
+        m_BeforeSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface,
+                             0, 0, 0);
     Compose(m_SceneSurface, state.pending);
     Commit(state);
     const bool scroll = SameNoCase(kind, "Scroll");
     const bool anyScroll = scroll || SameNoCase(kind, "Scroll2");
     if (!scroll && m_SceneSurface.HasPixels() && m_ScreenSurface.HasPixels())
-        m_ScreenSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface, 0, 0, 0);
+        m_ScreenSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface,
+                             0, 0, 0);
 
     const int setting = ScreenEffectSetting();
     const bool immediate = kind.empty() || SameNoCase(kind, "Normal") || setting == 0 || m_Skipping;

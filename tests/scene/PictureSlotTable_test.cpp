@@ -9,10 +9,11 @@
 namespace {
 
 class PictureSlotTableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DirectDrawManager().SetFormat(gfx::kFormat8888);
-        source.members["a.bmp"] = gfxtest::MakeBmp(4, 3, 24, false, [](int, int) { return 0x00112233u; });
+        source.members["a.bmp"] =
+            gfxtest::MakeBmp(4, 3, 24, false, [](int, int) { return 0x00112233u; });
         source.members["bad.bmp"] = {'B', 'M', 1, 2, 3};
     }
     gfxtest::MemorySource source;

@@ -25,7 +25,7 @@ constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 
 class FakeTransitions : public ISceneTransitions {
-public:
+  public:
     struct Seen {
         std::string kind;
         int divisor;
@@ -45,24 +45,27 @@ std::vector<std::uint8_t> Solid(int w, int h, std::uint32_t rgb) {
 // Table blend of one channel: what the alpha map blit gives in 8888.
 int Blend(int a, int s, int d) { return a * s / 255 + d - a * d / 255; }
 std::uint32_t Rgb(int r, int g, int b) {
-    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b);
 }
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DirectDrawManager().SetFormat(gfx::kFormat8888);
         pict.members["bg.bmp"] = Solid(800, 600, kBg);
         pict.members["bg2.bmp"] = Solid(800, 600, 0x600000);
         // Overlay: colour key on the left half, grey on the right half.
-        pict.members["ov.bmp"] = gfxtest::MakeBmp(800, 600, 24, false,
-                                                  [](int x, int) { return x < 400 ? 0x00FF00u : 0x808080u; });
+        pict.members["ov.bmp"] = gfxtest::MakeBmp(
+            800, 600, 24, false, [](int x, int) { return x < 400 ? 0x00FF00u : 0x808080u; });
         pict.members["shared.bmp"] = Solid(50, 50, 0x00FF00FF);
         pict2.members["red.bmp"] = Solid(100, 100, kRed);
         pict2.members["blue.bmp"] = Solid(100, 100, kBlue);
         // 32 bits: white at alpha 128.
-        pict2.members["ghost.bmp"] = gfxtest::MakeBmp(100, 100, 32, false, [](int, int) { return 0x80FFFFFFu; });
-        pict2.members["opaque.bmp"] = gfxtest::MakeBmp(100, 100, 32, false, [](int, int) { return 0xFF00C000u; });
+        pict2.members["ghost.bmp"] =
+            gfxtest::MakeBmp(100, 100, 32, false, [](int, int) { return 0x80FFFFFFu; });
+        pict2.members["opaque.bmp"] =
+            gfxtest::MakeBmp(100, 100, 32, false, [](int, int) { return 0xFF00C000u; });
         entries = {{"bg.bmp", 5}, {"bg2.bmp", 4000}, {"ov.bmp", 7}, {"shared.bmp", 3999}};
 
         system = std::make_unique<SystemData>();
@@ -334,8 +337,8 @@ TEST_F(SceneTest, OverlayAndInversion) {
 TEST_F(SceneTest, SeenPicturesAreMarkedFromThePictureArchiveOnly) {
     Run("<BgSet bg.bmp>");
     EXPECT_EQ(system->m_SeenPictures[5], 1);
-    Run("<BgSet bg2.bmp>");   // entry 4000: outside the table
-    Run("<ChrSet 0, red.bmp>");  // second archive only
+    Run("<BgSet bg2.bmp>");         // entry 4000: outside the table
+    Run("<ChrSet 0, red.bmp>");     // second archive only
     Run("<ChrSet 1, shared.bmp>");  // a character name found in the picture archive
     int marked = 0;
     for (int v : system->m_SeenPictures) marked += v;
@@ -347,9 +350,10 @@ TEST_F(SceneTest, BadParametersAndMissingPicturesChangeNothingHarmful) {
     const int inUse = scene.m_PictureSlots.InUse();
     LayerSet before;
     std::memcpy(&before, &State().pending, sizeof before);
-    for (const char* s : {"<ChrSet 5, red.bmp>", "<ChrSet -1, red.bmp>", "<ChrSetXY 9, 1, 1>", "<ChrDel 5>",
-                          "<ChrMove 7, 10, 0, 0, 5, 5>", "<ChrSetARGB 5, 1, 2, 3, 4>", "<ChrSetARGB -2, 1, 2, 3, 4>",
-                          "<ChrSet nonsense, red.bmp>", "<WorldSize 1, 2>", "<ObjSet a, b>", "<RenderFlip>"})
+    for (const char* s : {"<ChrSet 5, red.bmp>", "<ChrSet -1, red.bmp>", "<ChrSetXY 9, 1, 1>",
+                          "<ChrDel 5>", "<ChrMove 7, 10, 0, 0, 5, 5>", "<ChrSetARGB 5, 1, 2, 3, 4>",
+                          "<ChrSetARGB -2, 1, 2, 3, 4>", "<ChrSet nonsense, red.bmp>",
+                          "<WorldSize 1, 2>", "<ObjSet a, b>", "<RenderFlip>"})
         Run(s);
     EXPECT_EQ(scene.m_PictureSlots.InUse(), inUse);
     EXPECT_EQ(std::memcmp(&before, &State().pending, sizeof before), 0);
