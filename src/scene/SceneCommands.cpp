@@ -123,6 +123,11 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
         case kBgSet: {
             const std::string name = Text(cmd, 1);
             LoadLayerPicture(pending.layers[0], name.c_str(), m_Services.pictures);
+            // A new background is shown untinted; its record says so, so that
+            // a rebuild (which tints a background whose record is tinted)
+            // shows the same picture.
+            pending.layers[0].tintA = 0;
+            pending.layers[0].tintOn = 0;
             MarkSeen(name.c_str());
             break;
         }

@@ -547,6 +547,27 @@ TEST_F(SceneTest, RebuildFromASavedStateReproducesTheScene) {
     EXPECT_TRUE(gfxtest::SamePixels(back, back2));
 }
 
+TEST_F(SceneTest, RebuildKeepsABackgroundTintOnlyWhileItsPictureIsTinted) {
+    auto rebuiltMatches = [this] {
+        auto saved = std::make_unique<ScenarioState>();
+        std::memcpy(saved.get(), &State(), sizeof(ScenarioState));
+        scene.m_PictureSlots.StoreRecords(saved->pictureSlots);
+        CScene loaded;
+        loaded.Init(scene.Services());
+        loaded.Rebuild(*saved);
+        return gfxtest::SamePixels(scene.m_SceneSurface, loaded.m_SceneSurface);
+    };
+    Run("<BgSet bg.bmp>");
+    Run("<BgSetARGB -1, 100, 255, 255, 0>");
+    Run("<UpDate>");
+    EXPECT_NE(scene.m_SceneSurface.GetPixel(5, 5), kBg);
+    EXPECT_TRUE(rebuiltMatches());
+    Run("<BgSet bg.bmp>");
+    Run("<UpDate>");
+    EXPECT_EQ(scene.m_SceneSurface.GetPixel(5, 5), kBg);
+    EXPECT_TRUE(rebuiltMatches());
+}
+
 TEST_F(SceneTest, RebuildOfAColourBackground) {
     Run("<BgSetColor 1, 2, 3>");
     Run("<UpDate>");
