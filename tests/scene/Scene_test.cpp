@@ -568,6 +568,41 @@ TEST_F(SceneTest, RebuildKeepsABackgroundTintOnlyWhileItsPictureIsTinted) {
     EXPECT_TRUE(rebuiltMatches());
 }
 
+TEST_F(SceneTest, FrameDrawingWhileWaitingAndForTheMessageWindow) {
+    bool waiting = true, weather = false;
+    int windowOnly = 0;
+    SceneServices& sv = scene.Services();
+    sv.waitingForTask = [&] { return waiting; };
+    sv.anyWeatherOn = [&] { return weather; };
+    sv.drawMessageLayers = [](CDirectDrawSurface& s) { s.Fill(0, 0, 10, 10, 9, 9, 9); };
+    sv.drawMessageLayersOnly = [&](CDirectDrawSurface&) { ++windowOnly; };
+    Run("<BgSet bg.bmp>");
+    Run("<UpDate>");
+    Frame();
+    EXPECT_EQ(Px(20, 20), 0x010203u) << "an attached task draws, not the scene";
+    scene.m_TransitionState = CScene::kTransitionScreenFade;
+    Frame();
+    EXPECT_EQ(Px(20, 20), kBg) << "the screen surface under the short cross-fade";
+    waiting = false;
+    scene.m_TransitionState = CScene::kTransitionNone;
+    back.Fill(0, 0, 800, 600, 1, 2, 3);
+    Frame();
+    EXPECT_EQ(Px(0, 0), 0x090909u);
+    EXPECT_EQ(Px(20, 20), kBg);
+    EXPECT_EQ(scene.m_Redraw, 0);
+    back.Fill(0, 0, 800, 600, 1, 2, 3);
+    Frame();
+    EXPECT_EQ(Px(20, 20), 0x010203u) << "nothing changed: the back buffer is left alone";
+    weather = true;
+    Frame();
+    EXPECT_EQ(Px(0, 0), 0x090909u) << "weather needs the screen under its particles";
+    scene.m_MessageWindowActive = 1;
+    scene.m_MessageOnlyRedraw = 1;
+    Frame();
+    EXPECT_EQ(windowOnly, 1);
+    EXPECT_EQ(scene.m_MessageOnlyRedraw, 0);
+}
+
 TEST_F(SceneTest, RebuildOfAColourBackground) {
     Run("<BgSetColor 1, 2, 3>");
     Run("<UpDate>");
