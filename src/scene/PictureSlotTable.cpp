@@ -87,7 +87,7 @@ bool PictureSlotTable::FillColor(int n, int count, int width, int height, int r,
     s.r = static_cast<std::uint8_t>(r);
     s.g = static_cast<std::uint8_t>(g);
     s.b = static_cast<std::uint8_t>(b);
-    if (width <= 0 || height <= 0 || width > CDIB::kMaxSide || height > CDIB::kMaxSide ||
+    if (width <= 0 || height <= 0 || width > kMaxFillSide || height > kMaxFillSide ||
         s.surface.CreateInMemory(width, height) != 0) {
         ErrorLog().Printf("PictureSlotTable::CreateColorFill size %d x %d refused (slot %d)", width,
                           height, n);

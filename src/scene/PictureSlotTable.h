@@ -26,6 +26,10 @@ class PictureSlotTable {
   public:
     static constexpr int kSlotCount = kPictureSlots;
     static constexpr int kNameBytes = 32;
+    // Largest side of a colour fill. The game's fills are at most screen
+    // sized; a larger size can only come from a damaged save and is refused
+    // (the slot is kept, empty) rather than allocated.
+    static constexpr int kMaxFillSide = 2048;
 
     struct Slot {
         std::int32_t refCount = 0;

@@ -26,6 +26,15 @@ std::string NameOf(const char (&field)[32]) {
     return std::string(field, strnlen(field, sizeof field));
 }
 
+// rate percent -> 1024ths. A rate from a script or a save may be any
+// integer; the scale stays inside int (the blit refuses absurd sizes).
+int StretchScale(std::int32_t rate) {
+    const double scale = rate * 10.24;
+    if (scale > 1e9) return 1000000000;
+    if (scale < -1e9) return -1000000000;
+    return static_cast<int>(scale);
+}
+
 }  // namespace
 
 CScene::CScene() = default;
@@ -121,7 +130,7 @@ void CScene::Compose(CDirectDrawSurface& dest, const LayerSet& set) {
             if (layer.rate == 100) {
                 dest.Blit(x, y, pic->Width(), pic->Height(), *pic, 0, 0, layer.drawMode);
             } else if (layer.drawMode != 0) {
-                dest.StretchBlit(x, y, *pic, static_cast<int>(layer.rate * 10.24));
+                dest.StretchBlit(x, y, *pic, StretchScale(layer.rate));
             } else {
                 dest.RotateZoom(x, y, pic->Width(), pic->Height(), *pic, 0,
                                 static_cast<float>(layer.rate * 10.24));

@@ -74,9 +74,12 @@ TEST_F(PictureSlotTableTest, UnreadablePicturesKeepTheirSlotWithoutPixels) {
         EXPECT_EQ(table.Get(n), nullptr);
     }
     // A colour fill of an impossible size also keeps its slot, empty.
-    const int n = table.CreateColorFill(-5, 0, 1, 1, 1);
-    ASSERT_GE(n, 0);
-    EXPECT_EQ(table.Get(n), nullptr);
+    for (const auto& size : {std::pair{-5, 0}, std::pair{100000, 100000}, std::pair{800, 3000}}) {
+        const int n = table.CreateColorFill(size.first, size.second, 1, 1, 1);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(table.RefCount(n), 1);
+        EXPECT_EQ(table.Get(n), nullptr);
+    }
 }
 
 TEST_F(PictureSlotTableTest, FastSkipKeepsTheNameOnly) {

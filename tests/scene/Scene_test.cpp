@@ -367,6 +367,15 @@ TEST_F(SceneTest, BadParametersAndMissingPicturesChangeNothingHarmful) {
     Run("<UpDate>");
     Frame();
     EXPECT_EQ(Px(10, 10), kBg);
+    // Absurd rates draw nothing and do not fail.
+    Run("<ChrSet 3, opaque.bmp>");
+    Run("<ChrSetXY 3, 0, 0, 2147483647>");
+    Run("<ChrSet 4, red.bmp>");
+    Run("<ChrSetXY 4, 0, 0, -2147483647>");
+    Run("<UpDate>");
+    Frame();
+    Run("<ChrDel 3>");
+    Run("<ChrDel 4>");
     // An empty character picture name and tinting an empty layer.
     Run("<ChrSet 2,>");
     Run("<ChrSetARGB 3, 200, 1, 2, 3>");
