@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/ErrorLog.h"
+#include "scene/PictureEntries.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
@@ -18,6 +19,7 @@ CGameApp::CGameApp()
     : m_Scenario(std::make_unique<ScenarioSystem>()),
       m_Channels(std::make_unique<CSoundChannels>(&m_SoundManager, &m_Tasks)),
       m_GameMain(std::make_unique<CGameMain>()),
+      m_Scene(std::make_unique<CScene>()),
       m_SystemData(std::make_unique<SystemData>()) {
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
@@ -105,7 +107,28 @@ void CGameApp::ConnectGameMain() {
     ctx.soundSettings = [this] { return CurrentSoundSettings(); };
     ctx.askQuit = [this] { AskQuit(); };
     ctx.setFrameRate = [this](int rate) { m_Draw.Pacer().SetRate(rate); };
+    CScene* scene = m_Scene.get();
+    ScenarioSystem* scenario = m_Scenario.get();
+    ctx.newScene = [scene, scenario] { scene->NewScenario(scenario->State()); };
+    ctx.drawFrame = [this, scene, scenario] { scene->DrawFrame(scenario->State(), m_Draw.BackBuffer()); };
+    ctx.skipChanged = [scene, scenario](bool skipping, bool fast) {
+        bool leavingFast = scene->m_FastSkip && !fast;
+        scene->m_Skipping = skipping ? 1 : 0;
+        scene->m_FastSkip = fast ? 1 : 0;
+        if (leavingFast) scene->EndFastSkip(scenario->State());
+    };
+    ctx.resetScene = [scene] { scene->Reset(); };
     m_GameMain->SetContext(ctx);
+
+    SceneServices services;
+    services.pictures = &PictArchive();
+    services.pictures2 = &Pict2Archive();
+    services.system = m_SystemData.get();
+    services.pictureEntry = PictureEntryLookup(PictArchive());
+    services.setTransitionRunning = [this](int v) { SetTransitionRunning(v); };
+    services.waiter = &m_GameMain->m_Link;
+    m_Scene->Init(services);
+    m_Scene->RegisterCommands(m_Scenario->Commands());
 
     ScenarioHooks hooks;
     CGameMain* game = m_GameMain.get();

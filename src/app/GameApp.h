@@ -17,6 +17,7 @@
 #include "res/IconTable.h"
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
+#include "scene/Scene.h"
 #include "script/GameMain.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -69,6 +70,7 @@ public:
     ScenarioSystem& Scenario() { return *m_Scenario; }
     CSoundChannels& Channels() { return *m_Channels; }
     CGameMain& GameMain() { return *m_GameMain; }
+    CScene& Scene() { return *m_Scene; }
     // The volume and mute choices of the system data, as the channels take them.
     SoundSettings CurrentSoundSettings() const;
     SystemData& System() { return *m_SystemData; }
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<ScenarioSystem> m_Scenario;
     std::unique_ptr<CSoundChannels> m_Channels;
     std::unique_ptr<CGameMain> m_GameMain;
+    std::unique_ptr<CScene> m_Scene;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

@@ -95,6 +95,7 @@ bool CGameMain::StartNewGame(const char* scriptName) {
     sys.Reset(state);
     sys.Variables().ResetGameVariables();
     ResetPerGame();
+    if (m_Ctx.newScene) m_Ctx.newScene();
     if (!sys.LoadScript(state, scriptName)) return false;
     platform::Trace("GAME START %s", platform::ToUtf8(scriptName).c_str());
     return true;
@@ -117,6 +118,7 @@ void CGameMain::EndGame(const char* reason) {
     platform::Trace("GAME END %s", reason);
     if (m_Ctx.channels) m_Ctx.channels->StopAll();
     Stop();
+    if (m_Ctx.resetScene) m_Ctx.resetScene();
     m_ChoiceCursor = -1;
     if (m_Ctx.onEnded) m_Ctx.onEnded();
 }
@@ -127,6 +129,7 @@ void CGameMain::SetSkipping(bool on) {
     if (!on) m_FastSkip = 0;
     // Skipping sets the frame rate free; leaving it brings back 30 per second.
     if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(on ? 0 : 30);
+    if (m_Ctx.skipChanged) m_Ctx.skipChanged(on, m_FastSkip != 0);
     platform::Trace("MODE skip %s", on ? "on" : "off");
 }
 
@@ -315,6 +318,13 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 
 int CGameMain::Pass0() {
     if (m_Link.Idle()) return 0;
+    Logic();
+    // The drawing phase: the scene and its windows onto the back buffer.
+    if (m_Ctx.drawFrame && !m_Killed) m_Ctx.drawFrame();
+    return 0;
+}
+
+int CGameMain::Logic() {
     std::uint32_t now = Now();
     if (m_EndRequest) {
         m_EndRequest = 0;
@@ -448,7 +458,10 @@ void CGameMain::CarryOut(int command) {
         case kCmdFastSkip:
             if (!m_Skipping && choiceOpen) break;  // no skipping into an open choice
             SetSkipping(!m_Skipping);
-            if (command == kCmdFastSkip) m_FastSkip = m_Skipping;
+            if (command == kCmdFastSkip) {
+                m_FastSkip = m_Skipping;
+                if (m_Ctx.skipChanged) m_Ctx.skipChanged(m_Skipping != 0, m_FastSkip != 0);
+            }
             break;
         case kCmdVoiceReplay:
             if (m_Ctx.channels) m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);

@@ -54,6 +54,11 @@ struct GameMainContext {
     std::function<void(int)> setFrameRate;
     // The game has ended (the title screen takes over).
     std::function<void()> onEnded;
+    // The scene: a new game starts, the frame is drawn, skip changes, the game ends.
+    std::function<void()> newScene;
+    std::function<void()> drawFrame;
+    std::function<void(bool skipping, bool fastSkip)> skipChanged;
+    std::function<void()> resetScene;
 };
 
 class CGameMain : public CScreenTask {
@@ -92,6 +97,7 @@ public:
     // The game main task's pending requests from the application's keys.
     void Interrupt();  // ends auto mode and skip
     int Pass0();
+    int Logic();
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Hooks the script system calls (installed by the application).
