@@ -67,8 +67,12 @@ TEST(EffectShake, VerticalOneCycleLasts765MsAndAlternates) {
         // Source row 24 lands on row 24 + off; the strip left behind is black.
         EXPECT_EQ(rig.dest.GetPixel(10, 24 + off), Coded(10, 24));
         EXPECT_EQ(rig.dest.GetPixel(0, 24 + off), Coded(0, 24));
-        if (off < 0) EXPECT_EQ(rig.dest.GetPixel(10, kH - 1), 0u);
-        if (off > 0) EXPECT_EQ(rig.dest.GetPixel(10, 0), 0u);
+        if (off < 0) {
+            EXPECT_EQ(rig.dest.GetPixel(10, kH - 1), 0u);
+        }
+        if (off > 0) {
+            EXPECT_EQ(rig.dest.GetPixel(10, 0), 0u);
+        }
         EXPECT_EQ(rig.redraws, 0);
     }
     rig.At(765);

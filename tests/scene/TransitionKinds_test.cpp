@@ -136,15 +136,19 @@ TEST(TransitionCircle, WithoutInsideSweepsByDirectionForOneAndAHalfDur) {
     Rig rig;
     ASSERT_EQ(rig.Start({"Circle", "", "1024"}), 1);
     auto* circle = static_cast<CTransitionCircle*>(rig.set.Find("Circle"));
-    rig.At(300);  // q < 0: before everywhere
-    EXPECT_TRUE(AllPixels(rig.dest, kBefore));
-    int last = 0;
-    for (std::uint32_t t : {700u, 900u, 1100u, 1300u}) {
+    rig.At(100);  // q = -412: only the few directions near 1023 have started
+    EXPECT_EQ(rig.dest.GetPixel(0, 0), kBefore);
+    EXPECT_LT(CountNonZero(circle->Mask()), kW * kH / 10);
+    // The mask only ever grows, and the after picture is complete only at the end.
+    long long last = -1;
+    for (std::uint32_t t : {300u, 600u, 900u, 1200u, 1500u}) {
         rig.At(t);
-        const int n = CountNonZero(circle->Mask());
-        EXPECT_GT(n, last) << t;
-        EXPECT_LT(n, kW * kH) << t;
-        last = n;
+        long long sum = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) sum += circle->Mask().At(x, y);
+        EXPECT_GT(sum, last) << t;
+        EXPECT_LT(sum, 255LL * kW * kH) << t;
+        last = sum;
     }
     rig.At(1534);
     EXPECT_TRUE(circle->IsActive());
