@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gfx/EffectTables.h"
 #include "scene/TransitionWater.h"
 
 // ------------------------------------------------------------------ Water
@@ -101,27 +102,51 @@ int CEffectBlur::Setup(const TransitionParams& p) {
     SetDuration(p.Value(6));
     m_Units = static_cast<int>(std::min(std::fabs(m_End - m_Start), 2.0e9));
     SetSteps(m_Units);
-    if (!EnsureWork(m_Prev) || !EnsureWork(m_Zoomed)) return 0;
-    CopyWhole(&m_Prev, Source());
+    for (CDirectDrawSurface& w : m_Work)
+        if (!EnsureWork(w)) return 0;
+    m_Prev = 0;
+    CopyWhole(&m_Work[0], Source());
     return 1;
+}
+
+bool CEffectBlur::Covers(int angle, double zoom) const {
+    // The corners of the destination mapped into the source the way
+    // RotateZoom maps them; inside (with a pixel to spare) means the zoomed
+    // picture covers every destination pixel.
+    const CDirectDrawSurface& src = *Source();
+    const double l = gfx::Angles().cosine[angle & 1023], h = gfx::Angles().sine[angle & 1023];
+    const double cx = m_Dest->Width() / 2, cy = m_Dest->Height() / 2;
+    const double c = src.Width() / 2, d = src.Height() / 2;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double X = (corner & 1) ? m_Dest->Width() - 1 : 0, Y = (corner & 2) ? m_Dest->Height() - 1 : 0;
+        const double sx = c + ((X - cx) * l + (Y - cy) * h) / zoom;
+        const double sy = d + ((Y - cy) * l - (X - cx) * h) / zoom;
+        if (sx < 1 || sy < 1 || sx > src.Width() - 2 || sy > src.Height() - 2) return false;
+    }
+    return true;
 }
 
 bool CEffectBlur::Frame(std::uint32_t t) {
     const int u = Progress(t, m_Units);
     const double zoom = m_Start + (m_End > m_Start ? u : -u);
     const CDirectDrawSurface& src = *Source();
-    CopyWhole(&m_Zoomed, &m_Prev);
+    CDirectDrawSurface& prev = m_Work[m_Prev];
+    CDirectDrawSurface& zoomed = m_Work[(m_Prev + 1) % 3];
+    CDirectDrawSurface& result = m_Work[(m_Prev + 2) % 3];
+    const int angle = m_Spin ? (static_cast<int>(zoom) & 1023) : 0;
+    // Where the zoomed picture leaves pixels uncovered the previous result stays.
+    if (!(zoom > 0) || !Covers(angle, zoom)) CopyWhole(&zoomed, &prev);
     if (zoom > 0) {
         const int c = src.Width() / 2, d = src.Height() / 2;
-        const int angle = m_Spin ? (static_cast<int>(zoom) & 1023) : 0;
-        m_Zoomed.RotateZoom(m_Zoomed.Width() / 2 - c, m_Zoomed.Height() / 2 - d, c, d, src, angle,
-                            static_cast<float>(zoom));
+        zoomed.RotateZoom(zoomed.Width() / 2 - c, zoomed.Height() / 2 - d, c, d, src, angle, static_cast<float>(zoom));
     }
-    if (m_Weight == 0)
-        CopyWhole(m_Dest, &m_Zoomed);
-    else
-        m_Dest->CrossFade(m_Zoomed, 0, 0, m_Dest->Width(), m_Dest->Height(), m_Prev, 0, 0, m_Weight);
-    CopyWhole(&m_Prev, m_Dest);
+    CDirectDrawSurface* shown = &zoomed;
+    if (m_Weight != 0) {
+        result.CrossFade(zoomed, 0, 0, result.Width(), result.Height(), prev, 0, 0, m_Weight);
+        shown = &result;
+    }
+    CopyWhole(m_Dest, shown);
+    m_Prev = shown == &result ? (m_Prev + 2) % 3 : (m_Prev + 1) % 3;
     return u >= m_Units;
 }
 

@@ -76,7 +76,9 @@ protected:
     bool Frame(std::uint32_t t) override;
 
 private:
-    CDirectDrawSurface m_Prev, m_Zoomed;
+    bool Covers(int angle, double zoom) const;
+    CDirectDrawSurface m_Work[3];  // previous result, zoomed picture, new result (rotating)
+    int m_Prev = 0;
     double m_Start = 0, m_End = 0;
     int m_Units = 0;
     int m_Weight = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <cstring>
+
 #include "core/ErrorLog.h"
 #include "gfx/EffectTables.h"
 #include "scene/TransitionPixels.h"
@@ -278,14 +280,20 @@ void CTransitionRaster::DrawFinal() { CopyWhole(m_Dest, m_After); }
 
 CTransitionWhirl::CTransitionWhirl(int width, int height)
     : CTransition("Whirl", "CTransitionWhirl"), m_TableW(std::max(width, 1)), m_TableH(std::max(height, 1)) {
-    m_Distance.resize(static_cast<std::size_t>(m_TableW) * m_TableH);
-    const int cx = m_TableW / 2, cy = m_TableH / 2;
-    for (int y = 0; y < m_TableH; ++y)
-        for (int x = 0; x < m_TableW; ++x) {
-            const double dx = cx - x, dy = y - cy;
-            m_Distance[static_cast<std::size_t>(y) * m_TableW + x] =
-                static_cast<std::uint16_t>(std::sqrt(dx * dx + dy * dy));
-        }
+    // The twist reads the distance only at the top-left pixel of each 2 x 2
+    // block, so only those entries are kept.
+    m_BlocksW = (m_TableW + 1) / 2;
+    const int blocksH = (m_TableH + 1) / 2;
+    m_Distance.resize(static_cast<std::size_t>(m_BlocksW) * blocksH);
+    for (int y = 0; y < m_TableH; y += 2)
+        for (int x = 0; x < m_TableW; x += 2)
+            m_Distance[static_cast<std::size_t>(y / 2) * m_BlocksW + x / 2] = Distance(x, y);
+    m_Turn.resize(static_cast<std::size_t>(Distance(0, 0)) + Distance(m_TableW - 1, m_TableH - 1) + 2);
+}
+
+std::uint16_t CTransitionWhirl::Distance(int x, int y) const {
+    const double dx = m_TableW / 2 - x, dy = y - m_TableH / 2;
+    return static_cast<std::uint16_t>(std::sqrt(dx * dx + dy * dy));
 }
 
 int CTransitionWhirl::Setup(const TransitionParams& p) {
@@ -295,6 +303,52 @@ int CTransitionWhirl::Setup(const TransitionParams& p) {
     return EnsureWork(m_Work) ? 1 : 0;
 }
 
+namespace {
+
+// One twisted row pair of the whirl, columns x0 to x1 (at most 64 pixels):
+// the 2 x 2 block at (x, y) takes the block at (u, v) of the source. The
+// source offsets are worked out first and the copies done after, so the
+// reads of a segment are all in flight together.
+template <int Bpp>
+void WhirlRows(CDirectDrawSurface& work, const CDirectDrawSurface& src, const std::uint16_t* dist, int y, int x0,
+               int x1, int w, int h, int cx, int cy, const std::array<std::int32_t, 2>* turn) {
+    const std::size_t pitch = static_cast<std::size_t>(src.Pitch());
+    const std::uint8_t* base = src.PixelPtr();
+    std::size_t off[32];
+    int n = 0;
+    const int Y = y - cy;
+    for (int x = x0; x < x1 && n < 32; x += 2, ++n) {
+        const int X = x - cx;
+        const int sn = turn[dist[x >> 1]][0], cs = turn[dist[x >> 1]][1];
+        int u = cx + Y * sn / 1024 + X * cs / 1024;
+        int v = Y * cs / 1024 + cy - X * sn / 1024;
+        if (u <= 0)
+            u += w - 2;
+        else if (u >= w - 2)
+            u -= w - 2;
+        if (v <= 0)
+            v += h - 2;
+        else if (v >= h - 2)
+            v -= h - 2;
+        u = std::clamp(u, 0, w - 2);
+        v = std::clamp(v, 0, h - 2);
+        off[n] = static_cast<std::size_t>(v) * pitch + static_cast<std::size_t>(u) * Bpp;
+    }
+    std::uint8_t* d0 = work.PixelRow(y) + static_cast<std::size_t>(x0) * Bpp;
+    std::uint8_t* d1 = y + 1 < h ? work.PixelRow(y + 1) + static_cast<std::size_t>(x0) * Bpp : nullptr;
+    const bool oddEnd = x1 == w && (w & 1);
+    const int full = oddEnd ? n - 1 : n;
+    for (int i = 0; i < full; ++i) std::memcpy(d0 + i * 2 * Bpp, base + off[i], 2 * Bpp);
+    if (d1)
+        for (int i = 0; i < full; ++i) std::memcpy(d1 + i * 2 * Bpp, base + off[i] + pitch, 2 * Bpp);
+    if (oddEnd) {  // the last column of an odd width
+        std::memcpy(d0 + full * 2 * Bpp, base + off[full], Bpp);
+        if (d1) std::memcpy(d1 + full * 2 * Bpp, base + off[full] + pitch, Bpp);
+    }
+}
+
+}  // namespace
+
 void CTransitionWhirl::Twist(int b) {
     const int w = std::min({m_Work.Width(), m_Before->Width(), m_TableW});
     const int h = std::min({m_Work.Height(), m_Before->Height(), m_TableH});
@@ -303,38 +357,31 @@ void CTransitionWhirl::Twist(int b) {
         return;
     }
     const int bpp = tp::Bpp(m_Work);
-    const std::size_t pair = static_cast<std::size_t>(2) * bpp;
     const int cx = m_TableW / 2, cy = m_TableH / 2;
+    // The turn depends on the distance alone: its sine and cosine per distance
+    // for this frame (angle index floor(b * distance / 256) mod 1024).
     const gfx::AngleTable& ang = gfx::Angles();
-    const long long bb = b;
-    for (int y = 0; y < h; y += 2) {
-        const std::uint16_t* dist = m_Distance.data() + static_cast<std::size_t>(y) * m_TableW;
-        std::uint8_t* d0 = m_Work.PixelRow(y);
-        std::uint8_t* d1 = y + 1 < h ? m_Work.PixelRow(y + 1) : nullptr;
-        const int Y = y - cy;
-        for (int x = 0; x < w; x += 2) {
-            const int X = x - cx;
-            const int k = static_cast<int>((bb * dist[x] / 256) & 1023);
-            const int sn = ang.sine[k], cs = ang.cosine[k];
-            int u = cx + Y * sn / 1024 + X * cs / 1024;
-            int v = Y * cs / 1024 + cy - X * sn / 1024;
-            if (u <= 0)
-                u += w - 2;
-            else if (u >= w - 2)
-                u -= w - 2;
-            if (v <= 0)
-                v += h - 2;
-            else if (v >= h - 2)
-                v -= h - 2;
-            u = std::clamp(u, 0, w - 2);
-            v = std::clamp(v, 0, h - 2);
-            const std::size_t n = x + 1 < w ? pair : static_cast<std::size_t>(bpp);
-            std::memcpy(d0 + static_cast<std::size_t>(x) * bpp, m_Before->PixelRow(v) + static_cast<std::size_t>(u) * bpp, n);
-            if (d1)
-                std::memcpy(d1 + static_cast<std::size_t>(x) * bpp,
-                            m_Before->PixelRow(v + 1) + static_cast<std::size_t>(u) * bpp, n);
-        }
+    for (std::size_t d = 0; d < m_Turn.size(); ++d) {
+        const int k = static_cast<int>((static_cast<long long>(b) * static_cast<long long>(d) >> 8) & 1023);
+        m_Turn[d][0] = ang.sine[k];
+        m_Turn[d][1] = ang.cosine[k];
     }
+    const std::array<std::int32_t, 2>* turn = m_Turn.data();
+    // Tile by tile: neighbouring blocks of a tile read neighbouring source
+    // pixels (the twist turns a tile as a whole), which keeps the reads in cache.
+    constexpr int kTile = 64;
+    for (int ty = 0; ty < h; ty += kTile)
+        for (int tx = 0; tx < w; tx += kTile) {
+            const int x1 = std::min(w, tx + kTile);
+            for (int y = ty; y < std::min(h, ty + kTile); y += 2) {
+                const std::uint16_t* dist = m_Distance.data() + static_cast<std::size_t>(y / 2) * m_BlocksW;
+                switch (bpp) {
+                case 4: WhirlRows<4>(m_Work, *m_Before, dist, y, tx, x1, w, h, cx, cy, turn); break;
+                case 3: WhirlRows<3>(m_Work, *m_Before, dist, y, tx, x1, w, h, cx, cy, turn); break;
+                default: WhirlRows<2>(m_Work, *m_Before, dist, y, tx, x1, w, h, cx, cy, turn); break;
+                }
+            }
+        }
 }
 
 bool CTransitionWhirl::Frame(std::uint32_t t) {

@@ -3,6 +3,7 @@
 // NoiseC, Scroll and Scroll2. Parameters are those of the UpDate statement
 // (index 1 is the kind); "dur" is a duration in ms before the divisor.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "scene/Transition.h"
@@ -128,6 +129,8 @@ class CTransitionWhirl : public CTransition {
 public:
     // Tables for a screen of width x height (the distances from its centre).
     CTransitionWhirl(int width, int height);
+    // floor of the distance of (x, y) from the centre of the screen.
+    std::uint16_t Distance(int x, int y) const;
 
 protected:
     int Setup(const TransitionParams& p) override;
@@ -137,7 +140,9 @@ protected:
 private:
     void Twist(int b);
     int m_TableW, m_TableH;
-    std::vector<std::uint16_t> m_Distance;
+    int m_BlocksW = 1;
+    std::vector<std::uint16_t> m_Distance;  // per 2 x 2 block
+    std::vector<std::array<std::int32_t, 2>> m_Turn;  // per distance: sine, cosine of this frame
     CDirectDrawSurface m_Work;
 };
 

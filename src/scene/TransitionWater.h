@@ -19,7 +19,7 @@ public:
 
     int Wave(int i) const { return m_Wave[i & 1023]; }
     int Shift(int k, int s) const { return m_Shift[k & 255][s & 255]; }
-    int Ring(int x, int y) const { return m_Ring[static_cast<std::size_t>(y) * m_Width + x]; }
+    int Ring(int x, int y) const;
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
 
@@ -31,10 +31,14 @@ public:
     static int PhaseAt(std::uint32_t t) { return -static_cast<int>(t / 10); }
 
 private:
+    template <int Bpp>
+    void Rows(CDirectDrawSurface& dest, const CDirectDrawSurface& src, int w, int h, const std::int16_t* shift,
+              int phase) const;
     int m_Width, m_Height;
+    int m_BlocksW = 1;
     std::uint8_t m_Wave[1024];
     std::int16_t m_Shift[256][256];
-    std::vector<std::uint16_t> m_Ring;
+    std::vector<std::uint16_t> m_Ring;  // per 2 x 2 block
 };
 
 // Water: p2 dur. One phase of dur with 256 steps: before and after

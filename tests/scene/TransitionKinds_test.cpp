@@ -575,3 +575,36 @@ TEST(TransitionKinds, EveryKindRunsInEveryFormatAndEndsOnTheAfterPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransitionKinds, OddScreenSizesKeepBlocksInside) {
+    // 2 x 2 block kinds on an odd-sized screen: the last column and row are
+    // drawn from inside the pictures.
+    constexpr int w = 63, h = 47;
+    for (const char* kind : {"Whirl", "Water"}) {
+        SCOPED_TRACE(kind);
+        CTaskManager tasks;
+        TransitionSet set(w, h);
+        std::uint32_t now = 0;
+        set.Env().tasks = &tasks;
+        set.Env().clock = [&now] { return now; };
+        CDirectDrawSurface dest, before, after;
+        for (CDirectDrawSurface* s : {&dest, &before, &after}) s->Create(w, h, 2048, gfx::kFormat888);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) before.SetPixel(x, y, Coded(x, y));
+        Rig::Fill(after, kAfter);
+        TaskLink waiter;
+        waiter.Clear();
+        ASSERT_EQ(set.Start(TransitionParams::FromTexts({kind, "600"}), &dest, &before, &after, 1, &waiter), 1);
+        for (now = 100; now <= 700 && set.Find(kind)->IsActive(); now += 50) {
+            tasks.RunFrame();
+            // Every pixel comes from the pictures (no stray values past the edges).
+            EXPECT_NE(dest.GetPixel(w - 1, h - 1), 0u) << now;
+        }
+        EXPECT_FALSE(set.Find(kind)->IsActive());
+        EXPECT_TRUE(AllPixels(dest, kAfter));
+    }
+}
+
+}  // namespace
