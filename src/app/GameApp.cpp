@@ -20,6 +20,7 @@ CGameApp::CGameApp()
       m_Channels(std::make_unique<CSoundChannels>(&m_SoundManager, &m_Tasks)),
       m_GameMain(std::make_unique<CGameMain>()),
       m_Scene(std::make_unique<CScene>()),
+      m_Transitions(std::make_unique<TransitionSet>(800, 600)),
       m_SystemData(std::make_unique<SystemData>()) {
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
@@ -118,6 +119,12 @@ void CGameApp::ConnectGameMain() {
         if (leavingFast) scene->EndFastSkip(scenario->State());
     };
     ctx.resetScene = [scene] { scene->Reset(); };
+    ctx.taskStarted = [scene] { return scene->m_TransitionState == CScene::kTransitionRunning; };
+    ctx.taskEnded = [scene] {
+        // The game screen is drawn again from the new scene.
+        scene->m_TransitionState = CScene::kTransitionNone;
+        scene->m_Redraw = 1;
+    };
     m_GameMain->SetContext(ctx);
 
     SceneServices services;
@@ -127,11 +134,21 @@ void CGameApp::ConnectGameMain() {
     services.pictureEntry = PictureEntryLookup(PictArchive());
     services.setTransitionRunning = [this](int v) { SetTransitionRunning(v); };
     services.waiter = &m_GameMain->m_Link;
+    CGameMain* game = m_GameMain.get();
+    services.waitingForTask = [game] { return game->m_Link.IsDone(); };
+    TransitionEnv& env = m_Transitions->Env();
+    env.tasks = &m_Tasks;
+    env.listeners = &m_Window.Listeners();
+    env.setRunning = [this](int v) { SetTransitionRunning(v); };
+    env.pictures = &PictArchive();
+    env.pictures2 = &Pict2Archive();
+    env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
+    m_TransitionBridge = std::make_unique<CSceneTransitionBridge>(*m_Transitions, m_Draw.BackBuffer());
+    services.transitions = m_TransitionBridge.get();
     m_Scene->Init(services);
     m_Scene->RegisterCommands(m_Scenario->Commands());
 
     ScenarioHooks hooks;
-    CGameMain* game = m_GameMain.get();
     hooks.sceneExecutor = [game](ScenarioState& st, const ParsedCommand& cmd) { game->OnSceneCommand(st, cmd); };
     hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
     hooks.sound = [game](ScenarioState& st, int channel, const ParsedCommand& cmd) {
@@ -333,6 +350,7 @@ void CGameApp::Shutdown() {
     if (m_ReadText.IsLoaded()) m_ReadText.Save();
     m_Mutex.Release();
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
+    m_Transitions->AbortAll();
     m_Channels->StopAll();
 }
 

@@ -18,6 +18,8 @@
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
 #include "scene/Scene.h"
+#include "scene/SceneTransitionBridge.h"
+#include "scene/TransitionSet.h"
 #include "script/GameMain.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -115,6 +117,8 @@ private:
     std::unique_ptr<CSoundChannels> m_Channels;
     std::unique_ptr<CGameMain> m_GameMain;
     std::unique_ptr<CScene> m_Scene;
+    std::unique_ptr<TransitionSet> m_Transitions;
+    std::unique_ptr<CSceneTransitionBridge> m_TransitionBridge;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

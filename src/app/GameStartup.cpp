@@ -68,6 +68,8 @@ int CGameApp::OpenArchivesAndTables() {
         // The highlight masks only dress up save thumbnails: start anyway.
         StartupError("マスクCSVデータの読み込みに失敗しました");
     }
+    if (!m_Transitions->LoadInstantChangeTable(ScriptArchive())) return 0;  // message shown
+
     // Music on the BGM archive; effects on the SE archive with the voice
     // archive behind it; voices on the voice archive.
     m_Channels->BindArchives(&BgmArchive(), &SeArchive(), &VoiceArchive());

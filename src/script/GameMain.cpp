@@ -252,6 +252,10 @@ void CGameMain::HandleStop(int result) {
             StartPageDisplay();
             break;
         }
+        case kExecStopFrame:
+            // A transition (or another task) runs: wait until it signals.
+            if (m_Ctx.taskStarted && m_Ctx.taskStarted()) m_Link.SetDone(1);
+            break;
         case kExecEnd:
             m_EndSeen = 1;
             m_EndRequest = 1;
@@ -317,6 +321,7 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 // --- the frame ---------------------------------------------------------------
 
 int CGameMain::Pass0() {
+    if (m_Link.IsReset() && m_Link.IsDone() && m_Ctx.taskEnded) m_Ctx.taskEnded();
     if (m_Link.Idle()) return 0;
     Logic();
     // The drawing phase: the scene and its windows onto the back buffer.

@@ -59,6 +59,10 @@ struct GameMainContext {
     std::function<void()> drawFrame;
     std::function<void(bool skipping, bool fastSkip)> skipChanged;
     std::function<void()> resetScene;
+    // True when the statement just run started a task the game waits for
+    // (a transition); called back when that task has ended.
+    std::function<bool()> taskStarted;
+    std::function<void()> taskEnded;
 };
 
 class CGameMain : public CScreenTask {

@@ -8,10 +8,10 @@ mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 "$BUILD_DIR/arctool" extract "$BUILD_DIR/demo/Pict.arc" "$SCRATCH/pict" bg_room.bmp > /dev/null || fail "extracting the background"
 
-"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --quit-after 25 \
-  --snapshot 20:"$SCRATCH/headless.png" --trace "$SCRATCH/t.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
+  --snapshot 40:"$SCRATCH/headless.png" --trace "$SCRATCH/t.txt"
 expect_line "$SCRATCH/t.txt" '^F[0-9]+ UPDATE Cross 1000$' "the scene is shown by UpDate"
-expect_line "$SCRATCH/t.txt" "^F20 SNAPSHOT $SCRATCH/headless.png\$" "snapshot written"
+expect_line "$SCRATCH/t.txt" "^F40 SNAPSHOT $SCRATCH/headless.png\$" "snapshot written"
 
 compare() {  # PNG: the whole picture equals the background (the message window is not drawn yet)
   PYTHONPATH="$(dirname "$0")/lib" python3 - "$1" "$SCRATCH/pict/bg_room.bmp" <<'PY'
@@ -31,8 +31,8 @@ if command -v Xvfb > /dev/null; then
   Xvfb :93 -screen 0 1024x768x24 > /dev/null 2>&1 &
   XPID=$!
   sleep 1
-  DISPLAY=:93 SDL_VIDEODRIVER=x11 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 25 \
-    --snapshot 20:"$SCRATCH/window.png" > /dev/null 2>&1
+  DISPLAY=:93 SDL_VIDEODRIVER=x11 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
+    --snapshot 40:"$SCRATCH/window.png" > /dev/null 2>&1
   kill $XPID
   if [ -s "$SCRATCH/window.png" ]; then
     expect_eq "$(cmp -s "$SCRATCH/headless.png" "$SCRATCH/window.png" && echo same)" same "window and headless pictures agree"
