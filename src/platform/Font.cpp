@@ -255,6 +255,37 @@ std::string FontService::ResolveFile(std::string_view faceSjis, int weight, std:
     return file;
 }
 
+namespace {
+// The character code of one or two Shift-JIS bytes and how many there are.
+void CharCode(std::string_view sjisChar, std::uint32_t& code, std::size_t& bytes) {
+    code = 0;
+    bytes = 0;
+    if (sjisChar.empty()) return;
+    const auto b0 = static_cast<unsigned char>(sjisChar[0]);
+    if (IsSjisLead(b0) && sjisChar.size() >= 2) {
+        code = (b0 << 8) | static_cast<unsigned char>(sjisChar[1]);
+        bytes = 2;
+    } else {
+        code = b0;
+        bytes = 1;
+    }
+}
+}  // namespace
+
+void FontService::Preload(std::string_view faceSjis, int height, int weight, std::string_view sjisChar,
+                          GlyphBitmap glyph) {
+    height = std::clamp(height, 0, 4095);
+    weight = std::clamp(weight, 0, 1000);
+    std::uint32_t code;
+    std::size_t bytes;
+    CharCode(sjisChar, code, bytes);
+    const int faceId = m_Impl->FaceId(std::string(faceSjis), IsBold(weight));
+    const std::uint64_t key = (static_cast<std::uint64_t>(faceId) << 48) | (static_cast<std::uint64_t>(height) << 32) |
+                              (static_cast<std::uint64_t>(weight) << 16) | code;
+    glyph.bits.resize(static_cast<std::size_t>(std::max(0, glyph.width)) * std::max(0, glyph.height));
+    m_Impl->glyphs[key] = std::make_unique<GlyphBitmap>(std::move(glyph));
+}
+
 const GlyphBitmap* FontService::Glyph(std::string_view faceSjis, int height, int weight,
                                       std::string_view sjisChar) {
     height = std::clamp(height, 0, 4095);

@@ -77,6 +77,10 @@ class FontService {
     // finds nothing at all).
     std::string ResolveFile(std::string_view faceSjis, int weight, std::string* family = nullptr);
 
+    // Puts a glyph into the cache as if FreeType had rendered it: tests give
+    // hand-made shapes this way (a face name no font has keeps them apart).
+    void Preload(std::string_view faceSjis, int height, int weight, std::string_view sjisChar, GlyphBitmap glyph);
+
     // FreeType renders since start (cache misses that reached FreeType).
     std::uint64_t RenderCount() const { return m_RenderCount; }
     // Drops every cached glyph (faces stay open).
