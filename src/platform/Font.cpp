@@ -163,6 +163,10 @@ struct FontService::Impl {
         if (FcPatternGetString(m, FC_FILE, 0, &s) == FcResultMatch && s) file = reinterpret_cast<char*>(s);
         FcPatternGetInteger(m, FC_INDEX, 0, &index);
         FcPatternGetInteger(m, FC_WEIGHT, 0, &matchedWeight);
+        // fontconfig may promise a synthetic bold: the face itself is regular then.
+        FcBool embolden = FcFalse;
+        if (FcPatternGetBool(m, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden)
+            matchedWeight = FC_WEIGHT_REGULAR;
         const std::string want = NormaliseFace(family);
         for (int k = 0; FcPatternGetString(m, FC_FAMILY, k, &s) == FcResultMatch && s; ++k) {
             std::string f = reinterpret_cast<char*>(s);

@@ -104,7 +104,7 @@ class CMessageWindow {
     void RevealUpTo(int n);
     // The whole page at once (a click).
     void RevealAll();
-    bool PageComplete() const { return !m_Reveal.active || m_Reveal.next >= m_Reveal.count; }
+    bool PageComplete() const { return !m_Reveal.active; }
     bool RevealActive() const { return m_Reveal.active; }
     int RevealedCount() const;
 

@@ -141,7 +141,9 @@ TEST_F(MessageWindowTest, DrawnWindowShowsTextRubyIconAndName) {
     EXPECT_GT(Count(back, 50, 493, 46, 9, 0xFFFFFF), 5);
     EXPECT_EQ(Count(back, 50 + 120, 493, 46, 9, 0xFFFFFF), 0);
     // The icon: fourth character, x = 3 * 23, stretched to 22 x 22 red.
-    EXPECT_EQ(back.GetPixel(50 + 69 + 10, 502 + 10), 0xFF0000u);
+    // (bilinear filtering of the stretch keeps it at least 0xF0 red)
+    EXPECT_GE(back.GetPixel(50 + 69 + 10, 502 + 10) >> 16, 0xF0u);
+    EXPECT_EQ(back.GetPixel(50 + 69 + 10, 502 + 10) & 0xFFFF, 0u);
     // Name on the plate at (50, 449) + (8, 6).
     EXPECT_EQ(st->messageLayers[7].shown, 1);
     EXPECT_GT(Count(back, 58, 455, 66, 22, 0xFFFFFF), 30);

@@ -123,8 +123,10 @@ TEST_F(TextRendererTest, PlainGlyphInEveryFormat) {
         for (int y = 0; y < s.Height(); ++y)
             for (int x = 0; x < s.Width(); ++x) {
                 const bool glyph = x >= 3 && x < 7 && y >= 2 && y < 6;
-                EXPECT_EQ(s.Alpha().At(x, y), glyph ? 255 : 0) << format << " " << x << "," << y; }
-                if (glyph) EXPECT_EQ(s.GetPixel(x, y), expect) << format;
+                EXPECT_EQ(s.Alpha().At(x, y), glyph ? 255 : 0) << format << " " << x << "," << y;
+                if (glyph) {
+                    EXPECT_EQ(s.GetPixel(x, y), expect) << format;
+                }
             }
         EXPECT_EQ(tr.X(), 3);  // position restored
     }
@@ -292,7 +294,9 @@ TEST_F(TextRendererTest, StyledCharacterShadow) {
     tr.DrawStyledChar(r, Sjis("■"), 4, 4, 7, 7, 255, 255, 255, st, true);
     for (int y = 0; y < r.Height(); ++y)
         for (int x = 0; x < r.Width(); ++x)
-            if (r.Alpha().At(x, y)) EXPECT_EQ(r.GetPixel(x, y), 0xFFFFFFu);
+            if (r.Alpha().At(x, y)) {
+                EXPECT_EQ(r.GetPixel(x, y), 0xFFFFFFu);
+            }
 }
 
 TEST_F(TextRendererTest, OpaqueSurfaceBlendsColours) {
