@@ -1,0 +1,158 @@
+// The one text renderer of the game: Shift-JIS text in one of four styles
+// (0 plain, 2 anti-aliased, 3 outlined, 4 anti-aliased and outlined) into
+//   - a surface with an alpha plane (message-window canvases): every glyph
+//     pixel gets colour and alpha, anti-aliased pixels are composited over
+//     what the canvas holds;
+//   - an opaque surface (choices): blended straight into the colours;
+//   - a plain 24-bit canvas (CDIB, what other screens call a DC).
+// The renderer knows nothing of layout: callers set colour, cell size,
+// position, weight, style and face, then draw one string.
+//
+// Glyphs come from the platform's font service in 1 bit per pixel, drawn
+// into a scratch at (4, 4) at the cell height, or at (8, 8) at twice the
+// cell height for the styles that supersample; each destination pixel then
+// looks at its scratch samples:
+//   style 0: a set scratch pixel gives the text colour and alpha 255;
+//   style 2: J = the 2x2-supersampled coverage count 0..8 (the sample, its
+//            four neighbours, down-left and up-right, plus one when the sample
+//            is set and a pair of opposite neighbours is set), alpha
+//            O = (255 J + 2040) >> 4 (DIB mode: 255 J >> 3), composited over
+//            the canvas alpha a with s = a (255 - O) / 255, new alpha O + s,
+//            channel (old s + text O) / (O + s);
+//   style 3: at double resolution glyph samples take the text colour and
+//            samples beside them (up, down, left, right) grey 128; a pixel
+//            whose top-left sample is glyph or rim gets the 2x2 average and
+//            alpha 255;
+//   style 4: as 3, the mark also covering samples two away from the glyph;
+//            J is counted on the mark, O = 255 J >> 3, composited as style 2
+//            with the 2x2 average as colour.
+// Styles 1, 5 and 6 draw nothing. Colours are packed per format (555, 565,
+// 888, 8888 and DIB mode 0); 16-bit formats work on their 5- or 6-bit fields.
+//
+// Settings and clamping: cell width and height below 0 become 0; the weight
+// level 0..10 gives weight level x 100 (clamped); style is clamped to 0..6;
+// colours are kept as set and clamped to 0..255 after each string drawn into
+// a surface (a colour out of range is clamped when it is packed as well, so
+// it never spills into another channel); the face is kept up to 31 bytes.
+//
+// Main thread only; the scratch is shared by every call.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class CDIB;
+class CDirectDrawSurface;
+struct SystemData;
+
+// The player's text style (what the option dialog sets), as the styled
+// character uses it.
+struct TextStyleSettings {
+    int antiAlias = 0;
+    int bold = 0;
+    int shadow = 0;
+    int outline = 0;
+    const char* face = nullptr;  // Shift-JIS; null keeps the renderer's face
+
+    static TextStyleSettings From(const SystemData& system);
+    // style = anti-alias ? (outline ? 4 : 2) : (outline ? 3 : 0)
+    int Style() const { return antiAlias ? (outline ? 4 : 2) : (outline ? 3 : 0); }
+};
+
+class CTextRenderer {
+  public:
+    static constexpr int kScratchWidth = 640;
+    static constexpr int kScratchHeight = 480;
+    static constexpr int kFaceSize = 32;
+
+    CTextRenderer();
+    ~CTextRenderer();
+    CTextRenderer(const CTextRenderer&) = delete;
+    CTextRenderer& operator=(const CTextRenderer&) = delete;
+
+    // Allocates the scratch buffers and sets the defaults. 1 on success; on
+    // failure every drawing call draws nothing.
+    int Init();
+    void Release();
+    bool IsReady() const { return m_Ready; }
+
+    void SetColor(int r, int g, int b) {
+        m_R = r;
+        m_G = g;
+        m_B = b;
+    }
+    void SetSize(int cellWidth, int cellHeight) {
+        m_CellW = cellWidth < 0 ? 0 : cellWidth;
+        m_CellH = cellHeight < 0 ? 0 : cellHeight;
+    }
+    void SetPos(int x, int y) {
+        m_X = x;
+        m_Y = y;
+    }
+    void SetWeight(int level) { m_Weight = level < 0 ? 0 : (level > 10 ? 1000 : level * 100); }
+    void SetStyle(int style) { m_Style = style < 0 ? 0 : (style > 6 ? 6 : style); }
+    void SetEscapement(int e) { m_Escapement = e; }
+    void SetFace(const char* sjis);
+
+    int R() const { return m_R; }
+    int G() const { return m_G; }
+    int B() const { return m_B; }
+    int CellWidth() const { return m_CellW; }
+    int CellHeight() const { return m_CellH; }
+    int X() const { return m_X; }
+    int Y() const { return m_Y; }
+    int Weight() const { return m_Weight; }
+    int Style() const { return m_Style; }
+    int Escapement() const { return m_Escapement; }
+    const char* Face() const { return m_Face; }
+
+    // The message-window path: each character drawn separately into a
+    // surface with an alpha plane. 1 when something could be drawn into.
+    int DrawAlphaSurface(CDirectDrawSurface& surface, std::string_view sjis);
+    // Choices: blended into the surface's colours, its alpha plane untouched.
+    int DrawOpaqueSurface(CDirectDrawSurface& surface, std::string_view sjis);
+    // Other screens: into a 24-bit canvas.
+    int DrawDC(CDIB& canvas, std::string_view sjis);
+
+    // One character of message text, a name or a choice (alpha path): the
+    // shadow pass when shadow is on (black, anti-aliased but never outlined,
+    // 2 pixels right and down; for ruby 1 pixel, and skipped for glyphs 7
+    // pixels wide or high), then the character in its colour and the style
+    // of the settings. The weight is left as the caller set it (once per
+    // string, from the bold setting).
+    void DrawStyledChar(CDirectDrawSurface& surface, std::string_view sjisChar, int x, int y, int width,
+                        int height, int r, int g, int b, const TextStyleSettings& settings, bool ruby = false);
+
+    // Advance of a character in this renderer's cell: the cell width for a
+    // double-byte character, half of it for a single-byte one.
+    int Advance(std::string_view sjisChar) const;
+
+  private:
+    struct Target;
+    void DrawCharAlpha(Target& t, std::string_view ch, int x, int y);
+    void DrawCharOpaque(Target& t, std::string_view ch, int x, int y, int style);
+    void DcPlainString(Target& t, std::string_view sjis);
+    void DcOutlineString(Target& t, std::string_view sjis);
+    // Renders the character into the scratch at (origin, origin), scaled 1 or 2.
+    // Returns false when nothing was set; fills the set samples' bounds.
+    bool Rasterise(std::string_view ch, int origin, int scale);
+    void ClearScratch();
+    std::uint8_t S(int x, int y) const { return m_Scratch[static_cast<std::size_t>(y) * kScratchWidth + x]; }
+    void ClampColor();
+
+    bool m_Ready = false;
+    int m_R = 255, m_G = 255, m_B = 255;
+    int m_X = 0, m_Y = 0;
+    int m_CellW = 20, m_CellH = 20;
+    int m_Weight = 400;
+    int m_Escapement = 0;
+    int m_Style = 0;
+    char m_Face[kFaceSize] = {};
+
+    std::vector<std::uint8_t> m_Scratch;  // 1 where the glyph covers the sample
+    std::vector<std::uint8_t> m_Mark;     // glyph or rim samples (outlined styles)
+    // Bounds of the set samples of the last rasterised glyph (inclusive).
+    int m_BoxL = 0, m_BoxT = 0, m_BoxR = -1, m_BoxB = -1;
+    // Area of the scratch that holds bits (cleared before the next glyph).
+    int m_DirtyL = 0, m_DirtyT = 0, m_DirtyR = -1, m_DirtyB = -1;
+};
