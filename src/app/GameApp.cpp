@@ -21,6 +21,9 @@ CGameApp::CGameApp()
       m_GameMain(std::make_unique<CGameMain>()),
       m_Scene(std::make_unique<CScene>()),
       m_Transitions(std::make_unique<TransitionSet>(800, 600)),
+      m_TextRenderer(std::make_unique<CTextRenderer>()),
+      m_MessageWindow(std::make_unique<CMessageWindow>()),
+      m_MesWinDraw(std::make_unique<CMesWinDraw>()),
       m_SystemData(std::make_unique<SystemData>()) {
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
@@ -110,7 +113,21 @@ void CGameApp::ConnectGameMain() {
     ctx.setFrameRate = [this](int rate) { m_Draw.Pacer().SetRate(rate); };
     CScene* scene = m_Scene.get();
     ScenarioSystem* scenario = m_Scenario.get();
-    ctx.newScene = [scene, scenario] { scene->NewScenario(scenario->State()); };
+    CMessageWindow* mw = m_MessageWindow.get();
+    CMessageWindow::Services text;
+    text.renderer = m_TextRenderer.get();
+    text.system = m_SystemData.get();
+    text.icons = &m_IconTable;
+    text.pictures = &PictArchive();
+    text.format = m_Draw.BackBuffer().Format();
+    mw->Init(text);
+    m_PageView = std::make_unique<CPageView>(*mw, *scenario, [scene] { scene->m_Redraw = 1; });
+    ctx.page = m_PageView.get();
+    ctx.newScene = [scene, scenario, mw] {
+        scene->NewScenario(scenario->State());
+        mw->NewGame(scenario->State());
+        scene->m_MessageWindowActive = 1;
+    };
     ctx.drawFrame = [this, scene, scenario] { scene->DrawFrame(scenario->State(), m_Draw.BackBuffer()); };
     ctx.skipChanged = [scene, scenario](bool skipping, bool fast) {
         bool leavingFast = scene->m_FastSkip && !fast;
@@ -118,7 +135,10 @@ void CGameApp::ConnectGameMain() {
         scene->m_FastSkip = fast ? 1 : 0;
         if (leavingFast) scene->EndFastSkip(scenario->State());
     };
-    ctx.resetScene = [scene] { scene->Reset(); };
+    ctx.resetScene = [this, scene] {
+        scene->Reset();
+        m_MesWinDraw->m_Killed = 1;
+    };
     ctx.taskStarted = [scene] { return scene->m_TransitionState == CScene::kTransitionRunning; };
     ctx.taskEnded = [scene] {
         // The game screen is drawn again from the new scene.
@@ -136,6 +156,10 @@ void CGameApp::ConnectGameMain() {
     services.waiter = &m_GameMain->m_Link;
     CGameMain* game = m_GameMain.get();
     services.waitingForTask = [game] { return game->m_Link.IsDone(); };
+    services.drawMessageLayers = [mw, scenario](CDirectDrawSurface& screen) { mw->DrawLayers(scenario->State(), screen); };
+    services.drawMessageLayersOnly = [mw, scenario, scene](CDirectDrawSurface& back) {
+        mw->RedrawWindowsOnly(scenario->State(), back, &scene->m_SceneSurface);
+    };
     TransitionEnv& env = m_Transitions->Env();
     env.tasks = &m_Tasks;
     env.listeners = &m_Window.Listeners();
@@ -149,7 +173,14 @@ void CGameApp::ConnectGameMain() {
     m_Scene->RegisterCommands(m_Scenario->Commands());
 
     ScenarioHooks hooks;
-    hooks.sceneExecutor = [game](ScenarioState& st, const ParsedCommand& cmd) { game->OnSceneCommand(st, cmd); };
+    VariableStore* vars = &m_Scenario->Variables();
+    hooks.sceneExecutor = [game, mw, vars, scene](ScenarioState& st, const ParsedCommand& cmd) {
+        game->OnSceneCommand(st, cmd);
+        // The window commands' drawing half; a change shows on the next redraw.
+        int r = mw->ExecCommand(st, cmd, [vars](std::string_view v) { return vars->Evaluate(v); },
+                                game->Skipping());
+        if (r >= 0) scene->m_Redraw = 1;
+    };
     hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
     hooks.sound = [game](ScenarioState& st, int channel, const ParsedCommand& cmd) {
         return game->OnSound(st, channel, cmd);
@@ -162,12 +193,21 @@ void CGameApp::ConnectGameMain() {
         }
         return -1;
     };
+    mw->InstallHooks(hooks);
     m_Scenario->SetHooks(hooks);
+
+    CMesWinDraw::Conditions cond;
+    cond.fastSkip = [scene] { return scene->m_FastSkip != 0; };
+    cond.transitionRunning = [this] { return m_TransitionRunning != 0; };
+    cond.waitingForClick = [game] { return game->PageWaiting() && game->RevealState() == -1; };
+    m_MesWinDraw->Setup(mw, &m_Scenario->State(), &m_Draw.BackBuffer(), &scene->m_ScreenSurface, cond);
 }
 
 void CGameApp::StartScenario(const std::string& script) {
     if (m_Tasks.Contains(m_GameMain.get())) return;
-    if (m_GameMain->StartNewGame(Sjis(script).c_str())) m_GameMain->Start();
+    if (!m_GameMain->StartNewGame(Sjis(script).c_str())) return;
+    m_GameMain->Start();
+    m_Tasks.Insert(m_MesWinDraw.get(), kPriorityMessageWindow);
 }
 
 void CGameApp::SendReturnToTitle(bool /*menuOrder*/) {
@@ -335,6 +375,7 @@ bool CGameApp::StartUp() {
     w->BringToFront();
     m_Channels->ApplySoundSettings(CurrentSoundSettings());
     m_LastPump = platform::NowMs();
+    if (!m_TextRenderer->Init()) ErrorLog().WriteLine("CGameApp text renderer without a font");
     ConnectGameMain();
     if (!m_Options.startScript.empty()) StartScenario(m_Options.startScript);
     m_StartedUp = true;

@@ -17,7 +17,10 @@
 #include "res/IconTable.h"
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
+#include "app/PageView.h"
 #include "scene/Scene.h"
+#include "text/MessageWindow.h"
+#include "text/TextRenderer.h"
 #include "scene/SceneTransitionBridge.h"
 #include "scene/TransitionSet.h"
 #include "script/GameMain.h"
@@ -119,6 +122,10 @@ private:
     std::unique_ptr<CScene> m_Scene;
     std::unique_ptr<TransitionSet> m_Transitions;
     std::unique_ptr<CSceneTransitionBridge> m_TransitionBridge;
+    std::unique_ptr<CTextRenderer> m_TextRenderer;
+    std::unique_ptr<CMessageWindow> m_MessageWindow;
+    std::unique_ptr<CMesWinDraw> m_MesWinDraw;
+    std::unique_ptr<CPageView> m_PageView;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

@@ -13,14 +13,14 @@ for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAM
 expect_line "$SCRATCH/t.txt" '^F[0-9]+ UPDATE Cross 1000$' "the scene is shown by UpDate"
 expect_line "$SCRATCH/t.txt" "^F40 SNAPSHOT $SCRATCH/headless.png\$" "snapshot written"
 
-compare() {  # PNG: the whole picture equals the background (the message window is not drawn yet)
+compare() {  # PNG: above the message window (y < 430) the picture equals the background
   PYTHONPATH="$(dirname "$0")/lib" python3 - "$1" "$SCRATCH/pict/bg_room.bmp" <<'PY'
 import sys
 from pixels import read_bmp, read_png
 w, h, shot = read_png(sys.argv[1])
 bw, bh, pic = read_bmp(sys.argv[2])
 assert (w, h) == (800, 600) and (bw, bh) == (800, 600), (w, h, bw, bh)
-bad = sum(1 for y in range(0, 600, 7) for x in range(0, 800, 7) if shot[y][x] != pic[y][x])
+bad = sum(1 for y in range(0, 430, 7) for x in range(0, 800, 7) if shot[y][x] != pic[y][x])
 print(bad)
 PY
 }

@@ -1,0 +1,25 @@
+#include "app/PageView.h"
+
+#include <algorithm>
+
+#include "script/ScenarioSystem.h"
+
+void CPageView::BeginPage(int window, int intervalMs, std::uint32_t now) {
+    const ScenarioState& state = m_Scenario.State();
+    if (window < 0 || window >= kWindowCount) return;
+    const WindowTextRecord& rec = state.windows[window];
+    // A page that was cleared (or a new one) starts from its first character.
+    int first = std::max(rec.firstChar, 0);
+    int shown = m_Shown[window];
+    if (shown < first || shown > rec.charCount) shown = first;
+    m_Window_ = window;
+    m_Window.StartReveal(state, window, shown, intervalMs, now);
+    m_Shown[window] = rec.charCount;
+    Changed();
+}
+
+void CPageView::RevealAll() {
+    m_Window.RevealAll();
+    if (m_Window_ >= 0) m_Shown[m_Window_] = m_Scenario.State().windows[m_Window_].charCount;
+    Changed();
+}
