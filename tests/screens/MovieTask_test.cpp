@@ -7,7 +7,10 @@
 
 #include "core/TaskManager.h"
 #include "gfx/DirectDrawSurface.h"
+#include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Trace.h"
 #include "platform/MovieDecoder.h"
 #include "platform/Window.h"
 
@@ -84,6 +87,8 @@ TEST_F(MovieTaskTest, SurfaceTaskSkipsAtOnceAndLeavesTheLastPictureInTheBackBuff
     CDirectDrawSurface back;
     ASSERT_EQ(back.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
     host_.backBuffer = &back;
+    const std::string tracePath = (dir_ / "trace.txt").string();
+    ASSERT_TRUE(platform::OpenTrace(tracePath));
     CDxShowMovieTask task(host_);
     ASSERT_EQ(task.Play(Movie("op.mpg"), &waiter_), 1);
     tasks_.RunFrame();
@@ -96,6 +101,15 @@ TEST_F(MovieTaskTest, SurfaceTaskSkipsAtOnceAndLeavesTheLastPictureInTheBackBuff
     listeners_.Dispatch(nullptr, WM_KEYUP, VK_RETURN, 0);
     EXPECT_TRUE(task.Skipped());
     EXPECT_EQ(RunUntilResumed(5), 1);
+    platform::CloseTrace();
+    std::string trace;
+    ASSERT_TRUE(platform::ReadWholeFile(tracePath, trace));
+    const std::size_t start = trace.find("MOVIE op.mpg START\n"), skip = trace.find("MOVIE op.mpg SKIP\n"),
+                      end = trace.find("MOVIE op.mpg END\n");
+    EXPECT_NE(start, std::string::npos) << trace;
+    EXPECT_NE(end, std::string::npos) << trace;
+    EXPECT_LT(start, skip);
+    EXPECT_LT(skip, end);
     const std::uint32_t px = back.GetPixel(400, 300);
     EXPECT_GT((px >> 16) & 0xFF, 200u) << std::hex << px;
     EXPECT_LT(px & 0xFF, 60u) << std::hex << px;
@@ -150,6 +164,26 @@ TEST_F(MovieTaskTest, StopEndsARunningMovieAndIsHarmlessOtherwise) {
     EXPECT_EQ(suspends_, (std::vector<int>{1, 0}));
     tasks_.RunFrame();
     EXPECT_FALSE(task.IsRunning(tasks_));
+}
+
+TEST_F(MovieTaskTest, SoundtrackGoesThroughTheMixer) {
+    ASSERT_TRUE(platform::AudioOpenManual());
+    {
+        CDxShowMovieTask task(host_);
+        ASSERT_EQ(task.Play(Movie("op.mpg"), &waiter_), 1);
+        std::vector<std::int16_t> out(1470 * 2);
+        int peak = 0, frames = 0;
+        while (!waiter_.IsReset() && frames < 100) {
+            tasks_.RunFrame();
+            platform::AudioMix(out.data(), 1470);  // one 30 fps frame of output
+            for (std::int16_t s : out) peak = std::max(peak, std::abs(static_cast<int>(s)));
+            platform::AdvanceFrame();
+            ++frames;
+        }
+        EXPECT_LT(frames, 25);
+        EXPECT_GT(peak, 4000);  // the 440 Hz tone at about 8000
+    }
+    platform::AudioClose();
 }
 
 }  // namespace
