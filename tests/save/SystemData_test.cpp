@@ -16,26 +16,12 @@
 #include "platform/Files.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
+#include "support/MemoryArchive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class MemoryArchive : public IResourceSource {
-  public:
-    std::map<std::string, std::string> members;
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = members.find(name);
-        out = it == members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = members.find(name);
-        if (it == members.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-};
 
 // Message boxes shown while it lives, as "caption | text".
 class BoxRecorder {

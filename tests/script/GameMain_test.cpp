@@ -13,27 +13,10 @@
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "script/ScenarioSystem.h"
+#include "support/MemoryArchive.h"
 
 namespace {
 
-class Scripts : public IResourceSource {
-public:
-    void Add(const std::string& name, const std::string& utf8) { m_Members[name] = Sjis(utf8); }
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = m_Members.find(name);
-        out = it == m_Members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != m_Members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = m_Members.find(name);
-        if (it == m_Members.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-
-private:
-    std::map<std::string, std::string> m_Members;
-};
 
 // A message window that reveals a fixed number of characters, one per step.
 class FakePage : public IPageView {
@@ -64,7 +47,7 @@ protected:
         std::memset(m_System.get(), 0, sizeof(SystemData));
         m_System->m_TextSpeed = 3;
         m_System->m_SystemIcons = 1;
-        m_Scripts.Add("num.csv", "name,initial,min,max\nn,0,0,100\n");
+        m_Scripts.Add("num.csv", Sjis("name,initial,min,max\nn,0,0,100\n"));
         m_Scenario.SetScriptSource(&m_Scripts);
         ASSERT_TRUE(m_Scenario.LoadVariables());
         GameMainContext ctx;
@@ -83,7 +66,7 @@ protected:
     void TearDown() override { platform::SetVirtualClock(false); }
 
     void Begin(const std::string& script) {
-        m_Scripts.Add("main.txt", script);
+        m_Scripts.Add("main.txt", Sjis(script));
         ASSERT_TRUE(m_Game.StartNewGame("main.txt"));
         m_Game.Start();
     }
@@ -98,7 +81,7 @@ protected:
     }
     int Next() const { return m_Scenario.State().nextStatement; }
 
-    Scripts m_Scripts;
+    MemoryArchive m_Scripts;
     ScenarioSystem m_Scenario;
     CTaskManager m_Tasks;
     ListenerList m_Listeners;

@@ -15,36 +15,12 @@
 #include "platform/Files.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
+#include "support/MemoryArchive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Members held in memory, in archive order.
-class MemoryArchive : public IResourceSource {
-  public:
-    void Add(const std::string& name, const std::string& text) {
-        m_Members[name] = text;
-        m_Order.push_back(name);
-    }
-    void AddUnreadable(const std::string& name) { m_Order.push_back(name); }
-    const std::vector<std::string>& Names() const { return m_Order; }
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = m_Members.find(name);
-        out = it == m_Members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != m_Members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = m_Members.find(name);
-        if (it == m_Members.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-
-  private:
-    std::map<std::string, std::string> m_Members;
-    std::vector<std::string> m_Order;
-};
 
 // Message boxes shown while it lives, as "caption | text" (headless answers
 // them; the trace records them).
