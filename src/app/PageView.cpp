@@ -13,6 +13,8 @@ void CPageView::BeginPage(int window, int intervalMs, std::uint32_t now) {
     int shown = m_Shown[window];
     if (shown < first || shown > rec.charCount) shown = first;
     m_Window_ = window;
+    // The name plate shows the page's speaker (hidden when there is none).
+    m_Window.ShowSpeaker(m_Scenario.State(), window);
     m_Window.StartReveal(state, window, shown, intervalMs, now);
     m_Shown[window] = rec.charCount;
     Changed();
