@@ -12,7 +12,7 @@ void CPageView::BeginPage(int window, int intervalMs, std::uint32_t now) {
     int first = std::max(rec.firstChar, 0);
     int shown = m_Shown[window];
     if (shown < first || shown > rec.charCount) shown = first;
-    m_Window_ = window;
+    m_PageWindow = window;
     // The name plate shows the page's speaker (hidden when there is none).
     m_Window.ShowSpeaker(m_Scenario.State(), window);
     m_Window.StartReveal(state, window, shown, intervalMs, now);
@@ -22,6 +22,6 @@ void CPageView::BeginPage(int window, int intervalMs, std::uint32_t now) {
 
 void CPageView::RevealAll() {
     m_Window.RevealAll();
-    if (m_Window_ >= 0) m_Shown[m_Window_] = m_Scenario.State().windows[m_Window_].charCount;
+    if (m_PageWindow >= 0) m_Shown[m_PageWindow] = m_Scenario.State().windows[m_PageWindow].charCount;
     Changed();
 }

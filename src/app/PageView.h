@@ -32,7 +32,7 @@ private:
     }
     CMessageWindow& m_Window;
     ScenarioSystem& m_Scenario;
-    int m_Window_ = -1;
+    int m_PageWindow = -1;
     int m_Shown[kWindowCount] = {};
     bool m_Hidden = false;
     std::function<void()> m_Changed;

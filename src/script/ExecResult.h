@@ -49,25 +49,10 @@ constexpr bool CallsSceneExecutor(int result) {
     }
 }
 
-// True when the result ends the run of statements for this frame.
+// True when the result ends the run of statements for this frame: every
+// result that calls the scene executor except text (1) and a speaker name (23).
 constexpr bool StopsRun(int result) {
-    switch (result) {
-        case kExecClickWait:
-        case kExecTimedWait:
-        case kExecWindowFade:
-        case kExecSound:
-        case kExecLayers:
-        case kExecStopFrame:
-        case kExecRenderUpdate:
-        case kExecWindowChange:
-        case kExecChoice:
-        case kExecMaskChoice:
-        case kExecPlaceChoice:
-        case kExecEnd:
-            return true;
-        default:
-            return false;
-    }
+    return CallsSceneExecutor(result) && result != kExecContinue && result != kExecSpeaker;
 }
 
 // In fast skip nothing is drawn: results that would draw or wait count as 1.

@@ -16,57 +16,13 @@
 #include "platform/Files.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
+#include "support/FileTestHelpers.h"
 #include "support/MemoryArchive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
-// Message boxes shown while it lives, as "caption | text".
-class BoxRecorder {
-  public:
-    BoxRecorder() : m_Path(::testing::TempDir() + "systemdata_boxes.trace") {
-        platform::OpenTrace(m_Path);
-    }
-    ~BoxRecorder() { platform::CloseTrace(); }
-    std::vector<std::string> Boxes() {
-        platform::CloseTrace();
-        std::string text;
-        platform::ReadWholeFile(m_Path, text);
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            auto at = line.find(" MSGBOX ");
-            if (at == std::string::npos) continue;
-            std::string box = line.substr(at + 8);
-            out.push_back(box.substr(0, box.rfind(" -> ")));
-        }
-        platform::OpenTrace(m_Path);
-        return out;
-    }
-
-  private:
-    std::string m_Path;
-};
-
-// Root ignores folder permissions, so besides making the folder read-only a
-// folder squats on the temporary name the atomic write uses.
-class UnwritableFolder {
-  public:
-    UnwritableFolder(const std::string& folder, const std::string& file) : m_Folder(folder) {
-        m_Squatter = folder + file + ".tmp" + fs::read_symlink("/proc/self").filename().string();
-        fs::create_directories(m_Squatter);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    ~UnwritableFolder() {
-        fs::permissions(m_Folder, fs::perms::owner_all);
-        fs::remove(m_Squatter);
-    }
-
-  private:
-    std::string m_Folder, m_Squatter;
-};
 
 // A stand-in for the variable store: names by index, values, clamped set.
 struct Variables {
@@ -211,7 +167,7 @@ TEST_F(SystemDataTest, MissingNameCsvSaysSoAndLeavesTheTableEmpty) {
     m_Data->SetDefaults(false, m_Script);
     ASSERT_STREQ(m_Data->m_Speakers.m_Names[0], "\x83\x41\x83\x8a\x83\x58");
     m_Script.members.clear();
-    BoxRecorder boxes;
+    BoxRecorder boxes("systemdata_boxes");
     m_Data->SetDefaults(true, m_Script);
     auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
@@ -311,7 +267,7 @@ TEST_F(SystemDataTest, WrongSizeIsSetAsideAndDefaultsUsed) {
         fs::create_directories(m_Dir + "sys");
         ASSERT_TRUE(platform::WriteFileAtomic(SysPath(), bytes));
         auto data = std::make_unique<SystemData>();
-        BoxRecorder boxes;
+        BoxRecorder boxes("systemdata_boxes");
         EXPECT_EQ(data->Load(m_Dir, m_Script, m_Vars.Access()), 0);
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_EQ(data->m_TextSpeed, 3);
@@ -346,7 +302,7 @@ TEST_F(SystemDataTest, FailedSaveIsLoggedNotShownAndKeepsTheOldFile) {
     m_Vars.values[0] = 42;
     {
         UnwritableFolder blocker(m_Dir + "sys/", "system.dat");
-        BoxRecorder boxes;
+        BoxRecorder boxes("systemdata_boxes");
         EXPECT_EQ(m_Data->Save(m_Dir, m_Vars.values, SystemVariablesByName(m_Vars.names)), 0);
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_NE(std::string(ErrorLog().LastMessage()).find("SystemData::Save"),

@@ -15,60 +15,13 @@
 #include "platform/Files.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
+#include "support/FileTestHelpers.h"
 #include "support/MemoryArchive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
-// Message boxes shown while it lives, as "caption | text" (headless answers
-// them; the trace records them).
-class BoxRecorder {
-  public:
-    BoxRecorder() : m_Path(::testing::TempDir() + "readtext_boxes.trace") {
-        platform::OpenTrace(m_Path);
-    }
-    ~BoxRecorder() { platform::CloseTrace(); }
-    std::vector<std::string> Boxes() {
-        platform::CloseTrace();
-        std::string text;
-        platform::ReadWholeFile(m_Path, text);
-        std::vector<std::string> out;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            auto at = line.find(" MSGBOX ");
-            if (at == std::string::npos) continue;
-            std::string box = line.substr(at + 8);
-            box = box.substr(0, box.rfind(" -> "));
-            out.push_back(box);
-        }
-        platform::OpenTrace(m_Path);  // keep recording (fresh file)
-        return out;
-    }
-
-  private:
-    std::string m_Path;
-};
-
-// Makes a folder refuse new files: read-only for ordinary users, and, since
-// root ignores that, a folder squatting on the temporary name the atomic write
-// of `file` uses (target name + ".tmp" + process id).
-class UnwritableFolder {
-  public:
-    UnwritableFolder(const std::string& folder, const std::string& file) : m_Folder(folder) {
-        m_Squatter = folder + file + ".tmp" + fs::read_symlink("/proc/self").filename().string();
-        fs::create_directories(m_Squatter);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    ~UnwritableFolder() {
-        fs::permissions(m_Folder, fs::perms::owner_all);
-        fs::remove(m_Squatter);
-    }
-
-  private:
-    std::string m_Folder, m_Squatter;
-};
 
 class ReadTextTrackerTest : public ::testing::Test {
   protected:
@@ -221,7 +174,7 @@ TEST_F(ReadTextTrackerTest, LongNamesAreCutTo31BytesAndDefaultKeyIsUsed) {
 TEST_F(ReadTextTrackerTest, RecordLookupIgnoresCaseButNotLength) {
     ReadTextTracker t(m_Dir);
     ASSERT_EQ(t.Create(m_Archive, m_Archive.Names()), 1);
-    BoxRecorder boxes;
+    BoxRecorder boxes("readtext_boxes");
     EXPECT_EQ(t.RecordNumber("ch02.txt"), 2);
     EXPECT_EQ(t.RecordNumber("CH01.TXT"), 0);
     EXPECT_EQ(t.RecordNumber("Num.Csv"), 1);
@@ -263,7 +216,7 @@ TEST_F(ReadTextTrackerTest, WaitsWithoutAFlagReadUnreadAndWriteNothing) {
     // ch01's last wait (number 2) lies in byte 0 of ch02's block.
     t.SetFlag(0, 2, 1);
     const std::vector<std::uint8_t> before = t.FileBytes();
-    BoxRecorder boxes;
+    BoxRecorder boxes("readtext_boxes");
 
     // Script not in the record: message, unread, nothing written.
     EXPECT_EQ(t.AtKeyWait("missing.txt", {"<KW>", "x"}, 1), 0);
@@ -289,7 +242,7 @@ TEST_F(ReadTextTrackerTest, WaitsWithoutAFlagReadUnreadAndWriteNothing) {
 
 TEST_F(ReadTextTrackerTest, WithoutABlockEveryAccessSaysSo) {
     ReadTextTracker t(m_Dir);
-    BoxRecorder boxes;
+    BoxRecorder boxes("readtext_boxes");
     EXPECT_EQ(t.RecordNumber("ch01.txt"), 0);
     EXPECT_EQ(t.GetFlag(0, 1), 0);
     t.SetFlag(0, 1, 1);
@@ -307,7 +260,7 @@ TEST_F(ReadTextTrackerTest, UnreadableMemberIsNamedInTheCaptionAndCountsNothing)
     arc.AddUnreadable("\x83\x65\x83\x58\x83\x67.txt");  // "テスト.txt"
     arc.Add("b.txt", "<KW>");
     ReadTextTracker t(m_Dir);
-    BoxRecorder boxes;
+    BoxRecorder boxes("readtext_boxes");
     ASSERT_EQ(t.Create(arc, arc.Names()), 1);
     auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
@@ -397,7 +350,7 @@ TEST_F(ReadTextTrackerTest, SaveFailureIsLoggedAndKeepsTheOldFile) {
     t.SetFlag(0, 1, 1);
     {
         UnwritableFolder blocker(m_Dir + "sys/", "kidoku.dat");
-        BoxRecorder boxes;
+        BoxRecorder boxes("readtext_boxes");
         EXPECT_EQ(t.Save(), 0);
         EXPECT_NE(std::string(ErrorLog().LastMessage()).find("ReadTextTracker::Save"),
                   std::string::npos);
