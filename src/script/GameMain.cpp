@@ -114,13 +114,21 @@ void CGameMain::Stop() {
     StopTask();
 }
 
-void CGameMain::EndGame(const char* reason) {
+void CGameMain::EndGame(const char* reason, int how) {
     platform::Trace("GAME END %s", reason);
     if (m_Ctx.channels) m_Ctx.channels->StopAll();
     Stop();
     if (m_Ctx.resetScene) m_Ctx.resetScene();
     m_ChoiceCursor = -1;
-    if (m_Ctx.onEnded) m_Ctx.onEnded();
+    if (m_Ctx.onEnded) m_Ctx.onEnded(how);
+}
+
+int CGameMain::RequestReturnToTitle() {
+    if (!IsRunning() || m_Killed) return 0;
+    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
+                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+        m_ReturnToMenu = 1;
+    return 1;
 }
 
 void CGameMain::SetSkipping(bool on) {
@@ -224,6 +232,8 @@ void CGameMain::RunStatements() {
         int result = sys.ExecuteNext(state);
         if (m_FastSkip) result = FastSkipResult(result);
         sys.RunSceneStep(state, result);
+        // A command that started a task the game waits for (a movie) ends the run.
+        if (m_Link.IsDone()) return;
         if (!StopsRun(result)) continue;  // 0, 1, 10, 16, 20, 22, 23 ...
         HandleStop(result);
         return;
@@ -334,7 +344,7 @@ int CGameMain::Logic() {
     if (m_EndRequest) {
         m_EndRequest = 0;
         m_EndSeen = 0;
-        EndGame("#");
+        EndGame("#", kEndedByScenario);
         return 0;
     }
     if (m_EndSeen) {
@@ -343,8 +353,9 @@ int CGameMain::Logic() {
         return 0;
     }
     if (m_ReturnToMenu || m_ReturnToTitle) {
+        const bool toMenu = m_ReturnToMenu != 0;
         m_ReturnToMenu = m_ReturnToTitle = 0;
-        EndGame("title");
+        EndGame(toMenu ? "menu" : "title", toMenu ? kEndedToMenu : kEndedByScenario);
         return 0;
     }
     if (m_SysCommandPending) {
