@@ -31,7 +31,7 @@ frame_of() {  # TRACE REGEX -> frame number of the first matching line
 #   F110 title voice, music, the menu takes input
 : > "$SCRATCH/none.txt"
 T="$SCRATCH/t1.txt"
-run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png"
+run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png" --audio-out "$SCRATCH/mix.wav"
 expect_eq "$?" 0 "exit code"
 expect_line "$T" '^F0 SCREEN title START logo$' "the title starts with the logo"
 expect_line "$T" '^F0 TRANSITION Cross 1000 START$' "logo fade starts at once"
@@ -83,17 +83,29 @@ expect_line "$T" '^F7 TRANSITION Cross 1000 SKIP$' "the click skips the logo fad
 expect_line "$T" '^F9 TRANSITION Cross 1000 START$' "the title fades in at once"
 expect_line "$T" '^F33 SCREEN title OPEN$' "no pause before the title"
 
-# New game: a click on item 0 fades to black (500 ms: 255 steps of 1 ms, ends
-# at F126) and starts main.txt on the next frame. main.txt unlocks the movie.
+# Quit from item 4: the question is answered OK and the program ends. Input
+# is handled before the tasks of its frame: the button comes up and the item
+# is acted on at F117.
+printf '115 click 20 208\n117 answer ok\n' > "$SCRATCH/quit.txt"
+T="$SCRATCH/t7.txt"
+run "$T" "$SCRATCH/quit.txt" 300
+expect_eq "$?" 0 "exit code after quitting"
+expect_line "$T" '^F117 SCREEN title ITEM 4$' "quit chosen"
+expect_line "$T" '^F117 MSGBOX 『ヴェルナール』 \| ゲームを終了します、宜しいですか？ -> OK$' "quit question"
+expect_line "$T" '^F11[78] EXIT 0$' "the program ends after OK"
+
+# New game: a click on item 0 fades to black (500 ms: 255 steps of 1 ms, from
+# 3900 ms to F125 at 4166 ms) and starts main.txt on the next frame. main.txt
+# unlocks the movie.
 printf '115 click 20 40\n' > "$SCRATCH/new.txt"
 T="$SCRATCH/t3.txt"
 run "$T" "$SCRATCH/new.txt" 150
 expect_line "$T" '^F117 INPUT WM_LBUTTONUP 20 40$' "the click"
-expect_line "$T" '^F118 SCREEN title ITEM 0$' "new game chosen"
-expect_line "$T" '^F118 TRANSITION Cross 500 START$' "fade to black"
-expect_line "$T" '^F126 TRANSITION Cross 500 END$' "fade to black ends"
-expect_line "$T" '^F127 GAME START main.txt$' "the game starts"
-expect_line "$T" '^F127 SCREEN title CLOSE$' "the title closes"
+expect_line "$T" '^F117 SCREEN title ITEM 0$' "new game chosen"
+expect_line "$T" '^F117 TRANSITION Cross 500 START$' "fade to black"
+expect_line "$T" '^F125 TRANSITION Cross 500 END$' "fade to black ends"
+expect_line "$T" '^F126 GAME START main.txt$' "the game starts"
+expect_line "$T" '^F126 SCREEN title CLOSE$' "the title closes"
 expect_line "$T" 'EXEC main.txt:[0-9]+ [0-9]+ <Mov g_EV001, 1>' "main.txt unlocks the movie"
 
 # With g_EV001 kept in sys/system.dat the movie plays after the pause (from
@@ -119,14 +131,5 @@ T="$SCRATCH/t6.txt"
 run "$T" "$SCRATCH/logo.txt" 60
 expect_line "$T" '^F33 SCREEN title OPEN$' "logo skip: straight to the title"
 expect_no_line "$T" 'MOVIE' "logo skip: no movie"
-
-# Quit from item 4: the question is answered OK and the program ends.
-printf '115 click 20 208\n117 answer ok\n' > "$SCRATCH/quit.txt"
-T="$SCRATCH/t7.txt"
-run "$T" "$SCRATCH/quit.txt" 300
-expect_eq "$?" 0 "exit code after quitting"
-expect_line "$T" '^F118 SCREEN title ITEM 4$' "quit chosen"
-expect_line "$T" '^F118 MSGBOX 『ヴェルナール』 \| ゲームを終了します、宜しいですか？ -> OK$' "quit question"
-expect_line "$T" '^F1(18|19) EXIT 0$' "the program ends after OK"
 
 finish

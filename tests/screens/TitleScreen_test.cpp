@@ -115,7 +115,7 @@ TEST(TitleTables, HitTestEdgesAndTheNarrowerHighlight) {
         {135, 61, 0, 0, 0},     // bottom-right pixel of item 0
         {136, 30, 0, -1, -1},   // right of the items
         {50, 19, 0, -1, -1},    // above item 0
-        {50, 62, 0, 1, 1},      // first line of item 1
+        {50, 62, 0, 1, -1},     // first line of item 1: hit, not lit
         {50, 146, 0, -1, -1},   // extras hidden at level 0
         {50, 146, 1, 3, -1},    // its top line: hit, not lit
         {50, 150, 1, 3, 3},
