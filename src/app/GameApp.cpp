@@ -67,8 +67,7 @@ void CGameApp::SetMenuItemText(int id, const char* text) {
 int CGameApp::AskQuit() {
     if (IsConfirmRunning()) return 0;
     m_Confirm.Ask("ゲームを終了します、宜しいですか？");
-    // A yes would stop a playing movie here; movies stop themselves when the
-    // window goes away.
+    if (m_Confirm.Result() == CConfirm::kYes && m_DxMovie && m_MciMovie) MovieTask().Stop();
     m_QuitRequested = 1;
     return 1;
 }

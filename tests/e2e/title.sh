@@ -132,4 +132,61 @@ run "$T" "$SCRATCH/logo.txt" 60
 expect_line "$T" '^F33 SCREEN title OPEN$' "logo skip: straight to the title"
 expect_no_line "$T" 'MOVIE' "logo skip: no movie"
 
+# Back to the title when a game ends. The special scenario ends with
+# "TitleReturn MENU": the title comes back at its menu, without the logo.
+: > "$SCRATCH/pages.txt"
+for f in $(seq 40 15 250); do echo "$f click 400 300" >> "$SCRATCH/pages.txt"; done
+T="$SCRATCH/t8.txt"
+run "$T" "$SCRATCH/pages.txt" 300 --start SP_H001.txt
+expect_line "$T" '^F0 GAME START SP_H001.txt$' "--start skips the title"
+expect_no_line "$T" '^F0 SCREEN title' "no title before the special scenario"
+expect_line "$T" 'GAME END menu$' "TitleReturn MENU ends the game"
+expect_line "$T" 'SCREEN title START menu$' "the title comes back at its menu"
+expect_eq "$(grep -c 'SCREEN title OPEN' "$T")" 1 "the menu opens again"
+expect_no_line "$T" 'SCREEN title START logo' "no logo after the player's return"
+
+# "#" at the end of main.txt: the scenario itself returns to the title, which
+# starts again from the logo.
+: > "$SCRATCH/story.txt"
+for f in $(seq 20 12 900); do echo "$f click 400 300" >> "$SCRATCH/story.txt"; done
+T="$SCRATCH/t9.txt"
+run "$T" "$SCRATCH/story.txt" 920 --start main.txt
+expect_line "$T" 'GAME END #$' "the story ends"
+expect_line "$T" 'SCREEN title START logo$' "the title starts from the logo"
+
+# The menu command "back to title" during a game asks, and on OK the title
+# comes back at its menu.
+printf '30 menu 40088\n30 answer ok\n' > "$SCRATCH/back.txt"
+T="$SCRATCH/t10.txt"
+run "$T" "$SCRATCH/back.txt" 80 --start main.txt
+expect_line "$T" '^F30 MSGBOX 『ヴェルナール』 \| タイトルに戻ります、宜しいですか？ -> OK$' "the return question"
+expect_line "$T" '^F3[01] GAME END menu$' "the game ends"
+expect_line "$T" 'SCREEN title START menu$' "the title at its menu"
+
+# MoviePlay: the game waits for the movie from the movie folder; a missing
+# movie is reported and the script goes on.
+SRC="$SCRATCH/moviesrc"
+MG="$SCRATCH/moviegame"
+mkdir -p "$SRC" "$MG"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$SRC/"
+printf '<WinFrame ON>\n<MoviePlay velunar_OP.mpg>\n動画のあと。<KW>\n<WinClear>\n<MoviePlay nothing.mpg>\nない動画のあと。<KW>\n#\n' \
+  > "$SRC/main.txt"
+"$BUILD_DIR/arctool" pack "$MG/Script.arc" "$SRC" --sjis > /dev/null || fail "packing the movie game"
+for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$MG/$a.arc"; done
+ln -s "$BUILD_DIR/demo/Movie" "$MG/Movie"
+printf '200 click 400 300\n' > "$SCRATCH/movie.txt"
+T="$SCRATCH/t11.txt"
+"$VELUNAR" --headless --virtual-clock --game "$MG" --start main.txt --input "$SCRATCH/movie.txt" --quit-after 260 \
+  --trace "$T"
+expect_line "$T" '^F1 MOVIE velunar_OP\.mpg START$' "MoviePlay starts the movie (after WinFrame's frame)"
+end=$(frame_of "$T" 'MOVIE velunar_OP\.mpg END')
+first=$(frame_of "$T" 'WAIT KW')
+# 5 s of movie: about 150 frames.
+expect_eq "$([ -n "$end" ] && [ "$end" -ge 145 ] && [ "$end" -le 160 ] && echo yes)" yes "the movie plays to its end ($end)"
+expect_eq "$([ -n "$first" ] && [ "$first" -ge "$end" ] && echo yes)" yes "the script waits for the movie ($first)"
+expect_eq "$(grep -A1 'MOVIE velunar_OP.mpg END' "$T" | tail -1 | sed 's/^F[0-9]* //')" "EXEC main.txt:2 1 動画のあと。" \
+  "the next statement runs after the movie"
+expect_line "$T" '^F20[0-9] MSGBOX ERROR \| ムービーファイルが見当たりません。 -> OK$' "missing movie reported"
+expect_eq "$(grep -c 'WAIT KW' "$T")" 2 "the script goes on after the missing movie"
+
 finish
