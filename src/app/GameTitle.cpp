@@ -16,7 +16,8 @@ bool IsMoviePlay(std::string_view name) {
     static constexpr std::string_view kName = "MoviePlay";
     if (name.size() != kName.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(kName[i])))
+        if (std::tolower(static_cast<unsigned char>(name[i])) !=
+            std::tolower(static_cast<unsigned char>(kName[i])))
             return false;
     return true;
 }
@@ -42,11 +43,14 @@ void CGameApp::ConnectTitle() {
     host.backBuffer = &m_Draw.BackBuffer();
     host.variables = &m_Scenario->Variables();
     host.wait = m_TimedWait.get();
-    host.crossFade = [this](CDirectDrawSurface& before, CDirectDrawSurface& after, int ms, TaskLink* waiter) {
+    host.crossFade = [this](CDirectDrawSurface& before, CDirectDrawSurface& after, int ms,
+                            TaskLink* waiter) {
         const TransitionParams params = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
         m_Transitions->Cross().Start(params, &m_Draw.BackBuffer(), &before, &after, 1, waiter);
     };
-    host.playOpeningMovie = [this](TaskLink* waiter) { return PlayMovie("velunar_OP.mpg", waiter); };
+    host.playOpeningMovie = [this](TaskLink* waiter) {
+        return PlayMovie("velunar_OP.mpg", waiter);
+    };
     host.movieSkip = [this] { return m_MovieSkip; };
     host.random = [] { return std::rand(); };
     host.playVoice = [this](const char* name) { m_Channels->PlayVoice(name, 0, 0); };
@@ -96,4 +100,6 @@ void CGameApp::OnGameEnded(int how) {
         m_Title->StartFromBeginning();
 }
 
-bool CGameApp::TitleUp() const { return m_Title && m_Title->IsRunning(m_Tasks) && !m_Title->m_Killed; }
+bool CGameApp::TitleUp() const {
+    return m_Title && m_Title->IsRunning(m_Tasks) && !m_Title->m_Killed;
+}

@@ -21,8 +21,10 @@ void CTimedWaitTask::Start(std::uint32_t durationMs, TaskLink* waiter) {
     m_Suspended = 0;
     m_RemoveRequested = 0;
     m_Link.Clear();
-    if (m_Tasks) StartTask(*m_Tasks, m_Listeners, kPriorityGame, waiter);
-    else m_Link.SetWaiter(waiter);
+    if (m_Tasks)
+        StartTask(*m_Tasks, m_Listeners, kPriorityGame, waiter);
+    else
+        m_Link.SetWaiter(waiter);
     m_SkipRequested = 0;
     m_SkipAllowed = 0;
     m_Skipped = 0;

@@ -13,7 +13,7 @@
 #include "core/ScreenTask.h"
 
 class CTimedWaitTask : public CScreenTask {
-public:
+  public:
     CTimedWaitTask(CTaskManager* tasks, ListenerList* listeners);
 
     void Start(std::uint32_t durationMs, TaskLink* waiter);
@@ -24,7 +24,7 @@ public:
 
     int m_Signal = 1;
 
-private:
+  private:
     int Pass0();
     void Finish();
 

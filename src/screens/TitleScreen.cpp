@@ -10,8 +10,9 @@
 #include "script/VariableStore.h"
 
 const char* const kEndingFlagNames[kEndingFlagCount] = {
-    "g_UD_END",      "g_CF_END",      "g_H_LUSEN_END", "g_UF_END",       "g_CD_END",       "g_H_TEPA_END",
-    "g_H_RANO_END",  "g_US_KOVA_END", "g_US_BEXI_END", "g_US_MUREL_END", "g_US_DAVI_END",
+    "g_UD_END",      "g_CF_END",       "g_H_LUSEN_END", "g_UF_END",
+    "g_CD_END",      "g_H_TEPA_END",   "g_H_RANO_END",  "g_US_KOVA_END",
+    "g_US_BEXI_END", "g_US_MUREL_END", "g_US_DAVI_END",
 };
 
 namespace {
@@ -65,7 +66,8 @@ int TitleHitTest(int x, int y, int level) {
     static const int kOrder[kItemCount] = {0, 1, 3, 2, 4, 5};
     for (int item : kOrder) {
         if (!TitleItemShown(item, level)) continue;
-        if (x >= 0 && x < kItemWidth && y >= ItemTop(item) && y < ItemTop(item) + kItemHeight) return item;
+        if (x >= 0 && x < kItemWidth && y >= ItemTop(item) && y < ItemTop(item) + kItemHeight)
+            return item;
     }
     return -1;
 }
@@ -116,8 +118,9 @@ std::vector<TitleOverlay> TitleOverlays(const VariableStore& vars) {
 }
 
 const char* TitleBasePicture(int level) {
-    static const char* const kBases[] = {"start_base_A.bmp", "start_base_B.bmp", "start_base_B2.bmp",
-                                         "start_base_C.bmp", "start_base_D.bmp"};
+    static const char* const kBases[] = {"start_base_A.bmp", "start_base_B.bmp",
+                                         "start_base_B2.bmp", "start_base_C.bmp",
+                                         "start_base_D.bmp"};
     return kBases[level >= 0 && level <= 4 ? level : 0];
 }
 
@@ -150,11 +153,13 @@ void CTitleScreen::Open(int state) {
     m_Link.Clear();
     if (m_Host.tasks) StartTask(*m_Host.tasks, m_Host.listeners, kPriorityScreens, nullptr);
     m_Link.SetDone(0);
-    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels() ? m_Host.backBuffer->Format()
-                                                                            : gfx::kFormat8888;
+    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels()
+                           ? m_Host.backBuffer->Format()
+                           : gfx::kFormat8888;
     m_Parts.Release();
     if (!m_Host.pictures ||
-        m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory, format, m_Host.pictures) != 0)
+        m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory, format,
+                            m_Host.pictures) != 0)
         ErrorLog().Printf("CTitleScreen::Open %s を読み込めません", kPartsPicture);
     for (CDirectDrawSurface* s : {&m_Before, &m_Work}) {
         if (s->HasPixels() && s->Format() == format) continue;
@@ -168,21 +173,25 @@ void CTitleScreen::Open(int state) {
     m_LogoSkipped = false;
 }
 
-bool CTitleScreen::Flag(const char* name) const { return m_Host.variables && Set(*m_Host.variables, name); }
+bool CTitleScreen::Flag(const char* name) const {
+    return m_Host.variables && Set(*m_Host.variables, name);
+}
 
 void CTitleScreen::Compose() {
     static const VariableStore kNoVariables;
     const VariableStore& vars = m_Host.variables ? *m_Host.variables : kNoVariables;
     m_Level = TitleEndingLevel(vars);
-    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels() ? m_Host.backBuffer->Format()
-                                                                            : gfx::kFormat8888;
+    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels()
+                           ? m_Host.backBuffer->Format()
+                           : gfx::kFormat8888;
     const char* base = TitleBasePicture(m_Level);
     m_TitlePicture.Release();
-    if (!m_Host.pictures ||
-        m_TitlePicture.LoadPicture(base, CDirectDrawSurface::kCapsSystemMemory, format, m_Host.pictures) != 0) {
+    if (!m_Host.pictures || m_TitlePicture.LoadPicture(base, CDirectDrawSurface::kCapsSystemMemory,
+                                                       format, m_Host.pictures) != 0) {
         ErrorLog().Printf("CTitleScreen::Compose %s を読み込めません", base);
         m_TitlePicture.Release();
-        m_TitlePicture.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format);
+        m_TitlePicture.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory,
+                              format);
     }
     if (!m_Parts.HasPixels()) return;
     for (const TitleOverlay& o : TitleOverlays(vars))
@@ -223,94 +232,98 @@ void CTitleScreen::Draw(bool force) {
 int CTitleScreen::Step() {
     if (m_Link.Idle()) return 0;
     switch (m_State) {
-    case kLogo: {
-        CaptureScreen();
-        m_Work.Release();
-        const int format = m_Before.HasPixels() ? m_Before.Format() : gfx::kFormat8888;
-        if (!m_Host.pictures ||
-            m_Work.LoadPicture(kLogoPicture, CDirectDrawSurface::kCapsSystemMemory, format, m_Host.pictures) != 0) {
-            ErrorLog().Printf("CTitleScreen logo %s を読み込めません", kLogoPicture);
+        case kLogo: {
+            CaptureScreen();
             m_Work.Release();
-            m_Work.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format);
-        }
-        m_LogoSkipped = false;
-        m_State = kPause;
-        Fade(m_Work, 1000);
-        char voice[32];
-        std::snprintf(voice, sizeof voice, "logo_se%03d.ogg", (m_Host.random ? m_Host.random() : 0) % 7 + 1);
-        if (m_Host.playVoice) m_Host.playVoice(voice);
-        break;
-    }
-    case kPause:
-        if (m_LogoSkipped || !m_Host.wait) {
-            m_State = kFadeIn;
+            const int format = m_Before.HasPixels() ? m_Before.Format() : gfx::kFormat8888;
+            if (!m_Host.pictures ||
+                m_Work.LoadPicture(kLogoPicture, CDirectDrawSurface::kCapsSystemMemory, format,
+                                   m_Host.pictures) != 0) {
+                ErrorLog().Printf("CTitleScreen logo %s を読み込めません", kLogoPicture);
+                m_Work.Release();
+                m_Work.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory,
+                              format);
+            }
+            m_LogoSkipped = false;
+            m_State = kPause;
+            Fade(m_Work, 1000);
+            char voice[32];
+            std::snprintf(voice, sizeof voice, "logo_se%03d.ogg",
+                          (m_Host.random ? m_Host.random() : 0) % 7 + 1);
+            if (m_Host.playVoice) m_Host.playVoice(voice);
             break;
         }
-        m_State = kMovie;
-        Wait();
-        m_Host.wait->Start(2000, &m_Link);
-        m_Host.wait->m_SkipAllowed = 1;
-        break;
-    case kMovie:
-        m_State = kFadeIn;
-        if (m_Host.wait && m_Host.wait->Skipped()) break;
-        if (!Flag("g_EV001") || (m_Host.movieSkip && m_Host.movieSkip() != 0)) break;
-        // A movie that does not start is passed over.
-        if (m_Host.playOpeningMovie && m_Host.playOpeningMovie(&m_Link) == 1) Wait();
-        break;
-    case kFadeIn:
-        CaptureScreen();
-        m_State = kMenuOn;
-        Draw(true);
-        Fade(m_TitlePicture, 1000);
-        break;
-    case kMenuOn: {
-        SetMenu(1, {kTitleMenuLoad, kTitleMenuSystem});
-        char voice[32];
-        std::snprintf(voice, sizeof voice, "title_se%03d.ogg", (m_Host.random ? m_Host.random() : 0) % 7 + 1);
-        if (m_Host.playVoice) m_Host.playVoice(voice);
-        if (m_Host.playBgm) m_Host.playBgm("00.ogg");
-        m_Pressed = 0;
-        m_State = kIdle;
-        platform::Trace("SCREEN title OPEN");
-        Draw(true);
-        break;
-    }
-    case kIdle:
-        Draw(false);
-        break;
-    case kAct:
-        Act();
-        break;
-    case kNewGame:
-        StartGame("main.txt");
-        break;
-    case kSpecial:
-        StartGame("SP_H001.txt");
-        break;
-    case kBackFromLoad:
-        if (m_Host.loadedGameStarted && m_Host.loadedGameStarted()) {
-            Finish();
-        } else {
-            m_State = kIdle;
+        case kPause:
+            if (m_LogoSkipped || !m_Host.wait) {
+                m_State = kFadeIn;
+                break;
+            }
+            m_State = kMovie;
+            Wait();
+            m_Host.wait->Start(2000, &m_Link);
+            m_Host.wait->m_SkipAllowed = 1;
+            break;
+        case kMovie:
+            m_State = kFadeIn;
+            if (m_Host.wait && m_Host.wait->Skipped()) break;
+            if (!Flag("g_EV001") || (m_Host.movieSkip && m_Host.movieSkip() != 0)) break;
+            // A movie that does not start is passed over.
+            if (m_Host.playOpeningMovie && m_Host.playOpeningMovie(&m_Link) == 1) Wait();
+            break;
+        case kFadeIn:
+            CaptureScreen();
+            m_State = kMenuOn;
             Draw(true);
+            Fade(m_TitlePicture, 1000);
+            break;
+        case kMenuOn: {
+            SetMenu(1, {kTitleMenuLoad, kTitleMenuSystem});
+            char voice[32];
+            std::snprintf(voice, sizeof voice, "title_se%03d.ogg",
+                          (m_Host.random ? m_Host.random() : 0) % 7 + 1);
+            if (m_Host.playVoice) m_Host.playVoice(voice);
+            if (m_Host.playBgm) m_Host.playBgm("00.ogg");
+            m_Pressed = 0;
+            m_State = kIdle;
+            platform::Trace("SCREEN title OPEN");
+            Draw(true);
+            break;
         }
-        break;
-    case kExtras:
-        if (m_Host.stopSe) m_Host.stopSe();
-        if (m_Host.fadeOutBgm) m_Host.fadeOutBgm();
-        m_State = kMenuOn;
-        Wait();
-        m_Host.openExtras(&m_Link, m_TitlePicture);
-        break;
-    case kSystem:
-        if (m_Host.stopSe) m_Host.stopSe();
-        m_State = kMenuOn;
-        Wait();
-        m_Host.openSystem(&m_Link);
-        break;
-    default:
-        break;
+        case kIdle:
+            Draw(false);
+            break;
+        case kAct:
+            Act();
+            break;
+        case kNewGame:
+            StartGame("main.txt");
+            break;
+        case kSpecial:
+            StartGame("SP_H001.txt");
+            break;
+        case kBackFromLoad:
+            if (m_Host.loadedGameStarted && m_Host.loadedGameStarted()) {
+                Finish();
+            } else {
+                m_State = kIdle;
+                Draw(true);
+            }
+            break;
+        case kExtras:
+            if (m_Host.stopSe) m_Host.stopSe();
+            if (m_Host.fadeOutBgm) m_Host.fadeOutBgm();
+            m_State = kMenuOn;
+            Wait();
+            m_Host.openExtras(&m_Link, m_TitlePicture);
+            break;
+        case kSystem:
+            if (m_Host.stopSe) m_Host.stopSe();
+            m_State = kMenuOn;
+            Wait();
+            m_Host.openSystem(&m_Link);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -320,48 +333,48 @@ void CTitleScreen::Act() {
     m_State = kIdle;
     if (item >= 0) platform::Trace("SCREEN title ITEM %d", item);
     switch (item) {
-    case 0:
-    case 5:
-        Draw(true);
-        CaptureScreen();
-        if (m_Work.HasPixels()) m_Work.Fill(0, 0, m_Work.Width(), m_Work.Height(), 0, 0, 0);
-        SetMenu(0, {kTitleMenuBackToTitle, kTitleMenuSave, kTitleMenuLoad, kTitleMenuSystem});
-        m_State = item == 0 ? kNewGame : kSpecial;
-        Fade(m_Work, 500);
-        break;
-    case 1:
-        if (!m_Host.openLoad) {
-            ErrorLog().WriteLine("CTitleScreen load: the load screen has no screen yet");
+        case 0:
+        case 5:
+            Draw(true);
+            CaptureScreen();
+            if (m_Work.HasPixels()) m_Work.Fill(0, 0, m_Work.Width(), m_Work.Height(), 0, 0, 0);
+            SetMenu(0, {kTitleMenuBackToTitle, kTitleMenuSave, kTitleMenuLoad, kTitleMenuSystem});
+            m_State = item == 0 ? kNewGame : kSpecial;
+            Fade(m_Work, 500);
             break;
-        }
-        if (m_Host.stopSe) m_Host.stopSe();
-        m_State = kBackFromLoad;
-        Wait();
-        m_Host.openLoad(&m_Link);
-        break;
-    case 2:
-        if (!m_Host.openSystem) {
-            ErrorLog().WriteLine("CTitleScreen system: the system menu has no screen yet");
+        case 1:
+            if (!m_Host.openLoad) {
+                ErrorLog().WriteLine("CTitleScreen load: the load screen has no screen yet");
+                break;
+            }
+            if (m_Host.stopSe) m_Host.stopSe();
+            m_State = kBackFromLoad;
+            Wait();
+            m_Host.openLoad(&m_Link);
             break;
-        }
-        CaptureScreen();
-        if (m_Host.drawSystemScreen) m_Host.drawSystemScreen(m_Work);
-        m_State = kSystem;
-        Fade(m_Work, 500);
-        break;
-    case 3:
-        if (!m_Host.openExtras) {
-            ErrorLog().WriteLine("CTitleScreen extras: the extras menu has no screen yet");
+        case 2:
+            if (!m_Host.openSystem) {
+                ErrorLog().WriteLine("CTitleScreen system: the system menu has no screen yet");
+                break;
+            }
+            CaptureScreen();
+            if (m_Host.drawSystemScreen) m_Host.drawSystemScreen(m_Work);
+            m_State = kSystem;
+            Fade(m_Work, 500);
             break;
-        }
-        Draw(true);
-        m_State = kExtras;
-        break;
-    case 4:
-        if (m_Host.askQuit) m_Host.askQuit();
-        break;
-    default:
-        break;
+        case 3:
+            if (!m_Host.openExtras) {
+                ErrorLog().WriteLine("CTitleScreen extras: the extras menu has no screen yet");
+                break;
+            }
+            Draw(true);
+            m_State = kExtras;
+            break;
+        case 4:
+            if (m_Host.askQuit) m_Host.askQuit();
+            break;
+        default:
+            break;
     }
 }
 
@@ -404,7 +417,8 @@ void CTitleScreen::SelectByKey(int item) {
 int CTitleScreen::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     // A skip of the logo fade (the fade itself ends on the same input).
     if (m_State == kPause && m_Link.IsDone() &&
-        ((message == WM_KEYUP && wParam == VK_RETURN) || message == WM_LBUTTONUP || message == WM_RBUTTONUP))
+        ((message == WM_KEYUP && wParam == VK_RETURN) || message == WM_LBUTTONUP ||
+         message == WM_RBUTTONUP))
         m_LogoSkipped = true;
     if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
         m_MouseX = GET_X_LPARAM(lParam);
@@ -412,33 +426,33 @@ int CTitleScreen::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (m_Killed || m_Link.IsDone()) return 0;
     switch (message) {
-    case WM_MOUSEMOVE:
-        m_Selected = TitleHitTest(m_MouseX, m_MouseY, m_Level);
-        break;
-    case WM_LBUTTONDOWN:
-        m_Pressed = 1;
-        break;
-    case WM_LBUTTONUP:
-        m_Pressed = 0;
-        if (m_State == kIdle) m_State = kAct;
-        if (m_Selected < 0) m_Selected = TitleHitTest(m_MouseX, m_MouseY, m_Level);
-        break;
-    case WM_KEYUP:
-        if (wParam == VK_RETURN) {
-            if (m_State == kIdle) {
-                if (m_Selected >= 0)
-                    m_State = kAct;
-                else
-                    m_Selected = 0;
+        case WM_MOUSEMOVE:
+            m_Selected = TitleHitTest(m_MouseX, m_MouseY, m_Level);
+            break;
+        case WM_LBUTTONDOWN:
+            m_Pressed = 1;
+            break;
+        case WM_LBUTTONUP:
+            m_Pressed = 0;
+            if (m_State == kIdle) m_State = kAct;
+            if (m_Selected < 0) m_Selected = TitleHitTest(m_MouseX, m_MouseY, m_Level);
+            break;
+        case WM_KEYUP:
+            if (wParam == VK_RETURN) {
+                if (m_State == kIdle) {
+                    if (m_Selected >= 0)
+                        m_State = kAct;
+                    else
+                        m_Selected = 0;
+                }
+            } else if (wParam == VK_UP) {
+                SelectByKey(TitleCursorUp(m_Selected, m_Level));
+            } else if (wParam == VK_DOWN) {
+                SelectByKey(TitleCursorDown(m_Selected, m_Level));
             }
-        } else if (wParam == VK_UP) {
-            SelectByKey(TitleCursorUp(m_Selected, m_Level));
-        } else if (wParam == VK_DOWN) {
-            SelectByKey(TitleCursorDown(m_Selected, m_Level));
-        }
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     return 0;
 }

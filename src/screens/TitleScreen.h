@@ -83,18 +83,20 @@ const char* TitleBasePicture(int level);
 struct TitleHost {
     CTaskManager* tasks = nullptr;
     ListenerList* listeners = nullptr;
-    IResourceSource* pictures = nullptr;   // the picture archive
+    IResourceSource* pictures = nullptr;  // the picture archive
     CDirectDrawSurface* backBuffer = nullptr;
     const VariableStore* variables = nullptr;
-    CTimedWaitTask* wait = nullptr;        // the pause after the logo
+    CTimedWaitTask* wait = nullptr;  // the pause after the logo
 
     // A cross-fade of ms milliseconds from `before` to `after` on the back
     // buffer; the waiter is released when it ends (at once when none runs).
-    std::function<void(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms, TaskLink* waiter)> crossFade;
+    std::function<void(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms,
+                       TaskLink* waiter)>
+        crossFade;
     // The opening movie: 1 started (the waiter is released at its end), 0 not.
     std::function<int(TaskLink* waiter)> playOpeningMovie;
-    std::function<int()> movieSkip;   // the movie-skip setting (1 on)
-    std::function<int()> random;      // uniform non-negative numbers
+    std::function<int()> movieSkip;                   // the movie-skip setting (1 on)
+    std::function<int()> random;                      // uniform non-negative numbers
     std::function<void(const char* name)> playVoice;  // no loop, no restart
     std::function<void(const char* name)> playBgm;    // loop, no restart
     std::function<void()> stopSe;
@@ -118,7 +120,7 @@ struct TitleHost {
 };
 
 class CTitleScreen : public CScreenTask {
-public:
+  public:
     enum State {
         kLogo = 1,
         kPause = 2,
@@ -151,7 +153,7 @@ public:
     int Level() const { return m_Level; }
     const CDirectDrawSurface& TitlePicture() const { return m_TitlePicture; }
 
-private:
+  private:
     void Open(int state);
     void Compose();
     void Draw(bool force);

@@ -9,7 +9,7 @@
 namespace {
 
 class TimedWaitTaskTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetVirtualClock(true);
         waiter_.Clear();

@@ -55,7 +55,11 @@ TEST(TitleTables, LevelMenuAndCharacterPicturesFollowTheEndingFlags) {
          five,
          {{0, 276, 176, 210, 1136, 1036}, {0, 276, 176, 210, 1352, 770}}},
         {"one main ending", {"g_H_RANO_END"}, 2, five, {{87, 0, 360, 518, 1128, 0}}},
-        {"two of the right group", {"g_UF_END", "g_H_TEPA_END"}, 2, five, {{544, 0, 256, 518, 256, 0}}},
+        {"two of the right group",
+         {"g_UF_END", "g_H_TEPA_END"},
+         2,
+         five,
+         {{544, 0, 256, 518, 256, 0}}},
         {"middle group with Rano",
          {"g_CF_END", "g_H_RANO_END"},
          2,
@@ -78,12 +82,18 @@ TEST(TitleTables, LevelMenuAndCharacterPicturesFollowTheEndingFlags) {
          4,
          six,
          {{123, 276, 240, 210, 480, 1036}}},
-        {"special scenario with all eleven", allAndSpecial, 4, six,
+        {"special scenario with all eleven",
+         allAndSpecial,
+         4,
+         six,
          {{123, 276, 240, 210, 240, 1036},
           {123, 276, 240, 210, 720, 1036},
           {0, 276, 176, 210, 1136, 1036},
           {0, 276, 176, 210, 1352, 770}}},
-        {"special scenario without a main ending", {"g_SP_H001", "g_US_KOVA_END"}, 1, five,
+        {"special scenario without a main ending",
+         {"g_SP_H001", "g_US_KOVA_END"},
+         1,
+         five,
          {{0, 276, 176, 210, 1176, 770}}},
     };
     for (const Case& c : cases) {
@@ -111,17 +121,15 @@ TEST(TitleTables, HitTestEdgesAndTheNarrowerHighlight) {
         int x, y, level, hit, lit;
     };
     const Case cases[] = {
-        {0, 20, 0, 0, -1},      // top-left corner: hit, but not lit
-        {135, 61, 0, 0, 0},     // bottom-right pixel of item 0
-        {136, 30, 0, -1, -1},   // right of the items
-        {50, 19, 0, -1, -1},    // above item 0
-        {50, 62, 0, 1, -1},     // first line of item 1: hit, not lit
-        {50, 146, 0, -1, -1},   // extras hidden at level 0
-        {50, 146, 1, 3, -1},    // its top line: hit, not lit
-        {50, 150, 1, 3, 3},
-        {50, 240, 2, -1, -1},   // special scenario hidden below level 3
-        {50, 240, 3, 5, 5},
-        {50, 272, 4, -1, -1},   // below the last item
+        {0, 20, 0, 0, -1},                           // top-left corner: hit, but not lit
+        {135, 61, 0, 0, 0},                          // bottom-right pixel of item 0
+        {136, 30, 0, -1, -1},                        // right of the items
+        {50, 19, 0, -1, -1},                         // above item 0
+        {50, 62, 0, 1, -1},                          // first line of item 1: hit, not lit
+        {50, 146, 0, -1, -1},                        // extras hidden at level 0
+        {50, 146, 1, 3, -1},                         // its top line: hit, not lit
+        {50, 150, 1, 3, 3},   {50, 240, 2, -1, -1},  // special scenario hidden below level 3
+        {50, 240, 3, 5, 5},   {50, 272, 4, -1, -1},  // below the last item
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") level " << c.level);
@@ -135,9 +143,8 @@ TEST(TitleTables, CursorKeysSkipHiddenItemsAndWrap) {
         int level, from, up, down;
     };
     const Case cases[] = {
-        {0, -1, 0, 0}, {0, 0, 4, 1}, {0, 1, 0, 2}, {0, 2, 1, 4}, {0, 4, 2, 0},
-        {1, 2, 1, 3},  {1, 3, 2, 4}, {1, 4, 3, 0}, {1, 0, 4, 1},
-        {3, 0, 5, 1},  {3, 4, 3, 5}, {3, 5, 4, 0},
+        {0, -1, 0, 0}, {0, 0, 4, 1}, {0, 1, 0, 2}, {0, 2, 1, 4}, {0, 4, 2, 0}, {1, 2, 1, 3},
+        {1, 3, 2, 4},  {1, 4, 3, 0}, {1, 0, 4, 1}, {3, 0, 5, 1}, {3, 4, 3, 5}, {3, 5, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.from);
@@ -149,15 +156,16 @@ TEST(TitleTables, CursorKeysSkipHiddenItemsAndWrap) {
 // The screen itself, over a task list, with pictures in memory and the
 // transitions, movie and sounds recorded.
 class TitleScreenTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::uint32_t kBase = 0xFF102030;
 
     void SetUp() override {
         platform::SetVirtualClock(true);
         back_.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888);
-        for (const char* base : {"start_base_A.bmp", "start_base_B.bmp", "start_base_B2.bmp", "start_base_C.bmp",
-                                 "start_base_D.bmp", "brand_BG.bmp"})
-            pictures_.members[base] = gfxtest::MakeBmp(800, 600, 24, false, [](int, int) { return kBase; });
+        for (const char* base : {"start_base_A.bmp", "start_base_B.bmp", "start_base_B2.bmp",
+                                 "start_base_C.bmp", "start_base_D.bmp", "brand_BG.bmp"})
+            pictures_.members[base] =
+                gfxtest::MakeBmp(800, 600, 24, false, [](int, int) { return kBase; });
         pictures_.members["TITLE_PARTS.BMP"] = gfxtest::MakeBmp(1528, 1246, 32, false, Part);
         vars_ = TitleVariables();
 
@@ -167,7 +175,8 @@ protected:
         host_.backBuffer = &back_;
         host_.variables = &vars_;
         host_.wait = &wait_;
-        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms, TaskLink* waiter) {
+        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms,
+                                 TaskLink* waiter) {
             log_.push_back("fade " + std::to_string(ms));
             waiter->SetReset(1);
         };
@@ -178,7 +187,9 @@ protected:
         };
         host_.movieSkip = [this] { return movieSkip_; };
         host_.random = [] { return 9; };
-        host_.playVoice = [this](const char* name) { log_.push_back(std::string("voice ") + name); };
+        host_.playVoice = [this](const char* name) {
+            log_.push_back(std::string("voice ") + name);
+        };
         host_.playBgm = [this](const char* name) { log_.push_back(std::string("bgm ") + name); };
         host_.setMenuItemEnabled = [this](int id, int on) { menu_[id] = on; };
         host_.setCursorPos = [this](int x, int y) { Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
@@ -192,7 +203,8 @@ protected:
 
     // A parts picture whose every pixel tells where it came from.
     static std::uint32_t Part(int x, int y) {
-        return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 | static_cast<std::uint32_t>(y & 0xFF) << 8 |
+        return 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) << 16 |
+               static_cast<std::uint32_t>(y & 0xFF) << 8 |
                static_cast<std::uint32_t>((x >> 8) | (y >> 8) << 3);
     }
     void Frame() {
@@ -202,13 +214,17 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
-    void Send(UINT message, WPARAM wParam, LPARAM lParam) { listeners_.Dispatch(nullptr, message, wParam, lParam); }
+    void Send(UINT message, WPARAM wParam, LPARAM lParam) {
+        listeners_.Dispatch(nullptr, message, wParam, lParam);
+    }
     void Click(int x, int y) {
         Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         Send(WM_LBUTTONDOWN, 0, MAKELPARAM(x, y));
         Send(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
-    std::uint32_t Pixel(const CDirectDrawSurface& s, int x, int y) const { return s.GetPixel(x, y) & 0xFFFFFF; }
+    std::uint32_t Pixel(const CDirectDrawSurface& s, int x, int y) const {
+        return s.GetPixel(x, y) & 0xFFFFFF;
+    }
 
     CTaskManager tasks_;
     ListenerList listeners_;
@@ -289,7 +305,8 @@ TEST_F(TitleScreenTest, OpeningMovieAndItsSkips) {
         movieSkip_ = c.movieSkip;
         bool paused = false;
         // The logo fade lasts two frames here, so a click can land in it.
-        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms, TaskLink* waiter) {
+        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms,
+                                 TaskLink* waiter) {
             log_.push_back("fade " + std::to_string(ms));
             pendingFade_ = waiter;
         };
@@ -332,7 +349,8 @@ TEST_F(TitleScreenTest, CompositionKeyboardAndItemsWithoutScreens) {
     const struct {
         WPARAM key;
         int selected;
-    } keys[] = {{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_DOWN, 2}, {VK_DOWN, 3}, {VK_DOWN, 4}, {VK_DOWN, 0}, {VK_UP, 4}};
+    } keys[] = {{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_DOWN, 2}, {VK_DOWN, 3},
+                {VK_DOWN, 4}, {VK_DOWN, 0}, {VK_UP, 4}};
     for (const auto& k : keys) {
         Send(WM_KEYUP, k.key, 0);
         EXPECT_EQ(title.Selected(), k.selected);
