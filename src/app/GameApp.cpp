@@ -69,8 +69,7 @@ void CGameApp::SetMenuItemText(int id, const char* text) {
 int CGameApp::AskQuit() {
     if (IsConfirmRunning()) return 0;
     m_Confirm.Ask("ゲームを終了します、宜しいですか？");
-    // A yes would stop a playing movie here; movies stop themselves when the
-    // window goes away.
+    if (m_Confirm.Result() == CConfirm::kYes && m_DxMovie && m_MciMovie) MovieTask().Stop();
     m_QuitRequested = 1;
     return 1;
 }
@@ -94,8 +93,9 @@ void CGameApp::ToggleFullScreen() {
 }
 
 bool CGameApp::AnyPlayTaskActive() {
-    // The title, movies, system menu and save/load screen join this test once built.
-    return m_Tasks.Contains(m_GameMain.get()) && !m_GameMain->m_Link.IsDone();
+    // The system menu and save/load screen join this test once built.
+    auto active = [this](CScreenTask* task) { return task && m_Tasks.Contains(task) && !task->m_Link.IsDone(); };
+    return active(m_GameMain.get()) || active(m_Title.get()) || active(m_DxMovie.get()) || active(m_MciMovie.get());
 }
 
 void CGameApp::Interrupt() {
@@ -112,6 +112,7 @@ void CGameApp::ConnectGameMain() {
     ctx.channels = m_Channels.get();
     ctx.soundSettings = [this] { return CurrentSoundSettings(); };
     ctx.askQuit = [this] { AskQuit(); };
+    ctx.onEnded = [this](int how) { OnGameEnded(how); };
     ctx.setFrameRate = [this](int rate) { m_Draw.Pacer().SetRate(rate); };
     CScene* scene = m_Scene.get();
     ScenarioSystem* scenario = m_Scenario.get();
@@ -252,15 +253,21 @@ void CGameApp::ConnectGameMain() {
     m_MesWinDraw->Setup(mw, &m_Scenario->State(), &m_Draw.BackBuffer(), &scene->m_ScreenSurface, cond);
 }
 
-void CGameApp::StartScenario(const std::string& script) {
-    if (m_Tasks.Contains(m_GameMain.get())) return;
-    if (!m_GameMain->StartNewGame(Sjis(script).c_str())) return;
+bool CGameApp::StartScenario(const std::string& script) {
+    if (m_Tasks.Contains(m_GameMain.get()) && !m_GameMain->m_Killed) return false;
+    if (!m_GameMain->StartNewGame(Sjis(script).c_str())) return false;
+    if (m_Tasks.Contains(m_GameMain.get())) m_Tasks.Unlink(m_GameMain.get());
+    m_GameMain->m_Killed = 0;
     m_GameMain->Start();
     m_Tasks.Insert(m_MesWinDraw.get(), kPriorityMessageWindow);
+    return true;
 }
 
 void CGameApp::SendReturnToTitle(bool /*menuOrder*/) {
-    // Every screen that can end in the title answers this request once built.
+    // The system menu, the save/load screen and the extras answer this
+    // request before or after the game once they are built.
+    if (IsConfirmRunning()) return;
+    m_GameMain->RequestReturnToTitle();
 }
 
 int CGameApp::OnKeyUp(WPARAM key) {
@@ -301,8 +308,7 @@ int CGameApp::OnCommand(int id) {
         case ID_LOAD:
             // Open the save or load screen through the game main task when one
             // of the play tasks is active.
-            if (AnyPlayTaskActive()) {
-            }
+            if (id == ID_LOAD && TitleUp()) m_Title->RequestLoad();
             return 0;
         case ID_TITLE:
             SendReturnToTitle(true);
@@ -311,6 +317,7 @@ int CGameApp::OnCommand(int id) {
             AskQuit();
             return 0;
         case ID_SYSTEM:
+            if (TitleUp()) m_Title->RequestSystem();
             return 0;
         case ID_VERSION:
             platform::ShowMessageBox("『ヴェルナール』\nvelunar " VELUNAR_VERSION_TEXT, kGameTitle,
@@ -426,7 +433,12 @@ bool CGameApp::StartUp() {
     m_LastPump = platform::NowMs();
     if (!m_TextRenderer->Init()) ErrorLog().WriteLine("CGameApp text renderer without a font");
     ConnectGameMain();
-    if (!m_Options.startScript.empty()) StartScenario(m_Options.startScript);
+    ConnectTitle();
+    // --start skips the start sequence and the title (a developer's shortcut).
+    if (!m_Options.startScript.empty())
+        StartScenario(m_Options.startScript);
+    else
+        m_Title->StartFromBeginning();
     m_StartedUp = true;
     return true;
 }
@@ -440,6 +452,8 @@ void CGameApp::Shutdown() {
     if (m_ReadText.IsLoaded()) m_ReadText.Save();
     m_Mutex.Release();
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
+    if (m_DxMovie) m_DxMovie->Stop();
+    if (m_MciMovie) m_MciMovie->Stop();
     m_Transitions->AbortAll();
     m_Effects->AbortAll();
     m_Channels->StopAll();

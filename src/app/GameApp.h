@@ -24,6 +24,9 @@
 #include "scene/SceneTransitionBridge.h"
 #include "scene/Effect.h"
 #include "scene/TransitionSet.h"
+#include "screens/MovieTask.h"
+#include "screens/TimedWaitTask.h"
+#include "screens/TitleScreen.h"
 #include "script/GameMain.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -77,6 +80,10 @@ public:
     CSoundChannels& Channels() { return *m_Channels; }
     CGameMain& GameMain() { return *m_GameMain; }
     CScene& Scene() { return *m_Scene; }
+    CTitleScreen* Title() { return m_Title.get(); }
+    // Plays "Movie/" + file with the movie task of the presentation mode;
+    // 1 started, 0 not (the waiter has then been released).
+    int PlayMovie(const std::string& file, TaskLink* waiter);
     // The volume and mute choices of the system data, as the channels take them.
     SoundSettings CurrentSoundSettings() const;
     SystemData& System() { return *m_SystemData; }
@@ -107,7 +114,11 @@ private:
     int InitReadText();
     SystemVariableAccess SystemVariables();
     void ConnectGameMain();
-    void StartScenario(const std::string& script);
+    bool StartScenario(const std::string& script);
+    void ConnectTitle();
+    void OnGameEnded(int how);
+    bool TitleUp() const;
+    CMovieTask& MovieTask();
 
     InstallPaths m_Paths;
     platform::NamedMutex m_Mutex;
@@ -129,6 +140,10 @@ private:
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
     std::unique_ptr<CPageView> m_PageView;
     CDirectDrawSurface m_FadeFrom;  // the screen before a short cross-fade
+    std::unique_ptr<CDxShowMovieTask> m_DxMovie;
+    std::unique_ptr<CMciMovieTask> m_MciMovie;
+    std::unique_ptr<CTimedWaitTask> m_TimedWait;
+    std::unique_ptr<CTitleScreen> m_Title;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

@@ -119,7 +119,7 @@ void CGameMain::Stop() {
     StopTask();
 }
 
-void CGameMain::EndGame(const char* reason) {
+void CGameMain::EndGame(const char* reason, int how) {
     platform::Trace("GAME END %s", reason);
     if (m_Ctx.channels) m_Ctx.channels->StopAll();
     Stop();
@@ -130,7 +130,20 @@ void CGameMain::EndGame(const char* reason) {
         m_Replay = 0;
         if (m_Ctx.setReturnItemText) m_Ctx.setReturnItemText(false);
     }
-    if (m_Ctx.onEnded) m_Ctx.onEnded();
+    if (m_Ctx.onEnded) m_Ctx.onEnded(how);
+}
+
+int CGameMain::RequestReturnToTitle() {
+    if (!IsRunning() || m_Killed) return 0;
+    if (m_Replay) {
+        // A replay ends without a question, back to where it was started from.
+        m_ReturnToTitle = 1;
+        return 1;
+    }
+    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
+                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+        m_ReturnToMenu = 1;
+    return 1;
 }
 
 void CGameMain::SetSkipping(bool on) {
@@ -302,6 +315,8 @@ void CGameMain::RunStatements() {
         int result = sys.ExecuteNext(state);
         if (m_FastSkip) result = FastSkipResult(result);
         sys.RunSceneStep(state, result);
+        // A command that started a task the game waits for (a movie) ends the run.
+        if (m_Link.IsDone()) return;
         if (!StopsRun(result)) continue;  // 0, 1, 10, 16, 20, 22, 23 ...
         HandleStop(result);
         return;
@@ -421,7 +436,7 @@ int CGameMain::Logic() {
     if (m_EndRequest) {
         m_EndRequest = 0;
         m_EndSeen = 0;
-        EndGame("#");
+        EndGame("#", kEndedByScenario);
         return 0;
     }
     if (m_EndSeen) {
@@ -430,8 +445,9 @@ int CGameMain::Logic() {
         return 0;
     }
     if (m_ReturnToMenu || m_ReturnToTitle) {
+        const bool toMenu = m_ReturnToMenu != 0;
         m_ReturnToMenu = m_ReturnToTitle = 0;
-        EndGame("title");
+        EndGame(toMenu ? "menu" : "title", toMenu ? kEndedToMenu : kEndedByScenario);
         return 0;
     }
     if (m_SysCommandPending) {

@@ -52,8 +52,9 @@ struct GameMainContext {
     std::function<void()> askQuit;
     // Frame rate: 30, or 0 for no limit while skipping.
     std::function<void(int)> setFrameRate;
-    // The game has ended (the title screen takes over).
-    std::function<void()> onEnded;
+    // The game has ended (the title screen takes over): how is
+    // CGameMain::kEndedByScenario or CGameMain::kEndedToMenu.
+    std::function<void(int how)> onEnded;
     // The scene: a new game starts, the frame is drawn, skip changes, the game ends.
     std::function<void()> newScene;
     std::function<void()> drawFrame;
@@ -117,6 +118,11 @@ public:
         kCmdQuickLoad = 19,
     };
 
+    // How a game ended: the scenario on its own ("#", TitleReturn without
+    // parameter, Return with an empty stack), or back to the title menu
+    // (TitleReturn MENU, the player's return to the title).
+    enum Ended { kEndedByScenario = 0, kEndedToMenu = 1 };
+
     CGameMain();
     void SetContext(const GameMainContext& context) { m_Ctx = context; }
 
@@ -131,6 +137,10 @@ public:
 
     // The game main task's pending requests from the application's keys.
     void Interrupt();  // ends auto mode and skip
+    // The return-to-title request of the menu bar and F2: 0 unless the game
+    // runs; otherwise asks the player and, on OK, ends the game on its next
+    // frame (back to the title menu). Returns 1 when it asked.
+    int RequestReturnToTitle();
     int Pass0();
     int Logic();
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -187,7 +197,7 @@ private:
     bool Cancel();  // ends auto or skip; true when one of them was on
     void SetSkipping(bool on);
     void SetAuto(bool on);
-    void EndGame(const char* reason);
+    void EndGame(const char* reason, int how);
     int MessageSpeed() const;
     bool VoicesQuiet() const;
     void StopVoices();
