@@ -21,6 +21,7 @@ CGameApp::CGameApp()
       m_GameMain(std::make_unique<CGameMain>()),
       m_Scene(std::make_unique<CScene>()),
       m_Transitions(std::make_unique<TransitionSet>(800, 600)),
+      m_Effects(std::make_unique<EffectSet>(*m_Transitions)),
       m_TextRenderer(std::make_unique<CTextRenderer>()),
       m_MessageWindow(std::make_unique<CMessageWindow>()),
       m_MesWinDraw(std::make_unique<CMesWinDraw>()),
@@ -167,7 +168,9 @@ void CGameApp::ConnectGameMain() {
     env.pictures = &PictArchive();
     env.pictures2 = &Pict2Archive();
     env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
-    m_TransitionBridge = std::make_unique<CSceneTransitionBridge>(*m_Transitions, m_Draw.BackBuffer());
+    env.effectEnded = [scene] { scene->m_Redraw = 1; };
+    m_TransitionBridge =
+        std::make_unique<CSceneTransitionBridge>(*m_Transitions, m_Draw.BackBuffer(), m_Effects.get());
     services.transitions = m_TransitionBridge.get();
     m_Scene->Init(services);
     m_Scene->RegisterCommands(m_Scenario->Commands());
@@ -392,6 +395,7 @@ void CGameApp::Shutdown() {
     m_Mutex.Release();
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
     m_Transitions->AbortAll();
+    m_Effects->AbortAll();
     m_Channels->StopAll();
 }
 

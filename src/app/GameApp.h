@@ -22,6 +22,7 @@
 #include "text/MessageWindow.h"
 #include "text/TextRenderer.h"
 #include "scene/SceneTransitionBridge.h"
+#include "scene/Effect.h"
 #include "scene/TransitionSet.h"
 #include "script/GameMain.h"
 #include "script/ScenarioSystem.h"
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<CGameMain> m_GameMain;
     std::unique_ptr<CScene> m_Scene;
     std::unique_ptr<TransitionSet> m_Transitions;
+    std::unique_ptr<EffectSet> m_Effects;  // shares the transitions' environment
     std::unique_ptr<CSceneTransitionBridge> m_TransitionBridge;
     std::unique_ptr<CTextRenderer> m_TextRenderer;
     std::unique_ptr<CMessageWindow> m_MessageWindow;

@@ -55,6 +55,11 @@ int EffectSet::Run(const TransitionParams& params, CDirectDrawSurface* dest, CDi
     return 0;
 }
 
+void EffectSet::AbortAll() {
+    for (const Named& k : m_Kinds)
+        if (k.task->IsActive()) k.task->Abort();
+}
+
 bool EffectSet::AnyActive() const {
     for (const Named& k : m_Kinds)
         if (k.task->IsActive()) return true;

@@ -61,6 +61,8 @@ public:
             const std::function<void()>& compose, bool animate, TaskLink* waiter);
 
     bool AnyActive() const;
+    // Ends every running effect without signalling (shutdown).
+    void AbortAll();
 
 private:
     struct Named {

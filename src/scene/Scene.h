@@ -15,7 +15,7 @@
 // Commands. RegisterCommands installs a handler on every scene command of the
 // script command table (BgSet, ChrSet, BgSetColor, BgSetXY, ChrSetXY,
 // BgSetRate, BgSetARGB, ChrSetARGB, ChrSetPry, ChrDel, BgMove, ChrMove,
-// UpDate, VormiEffect, Reversal, WorldSize, ChrSetParts, Face, Obj*, Render*
+// UpDate, Effect, VormiEffect, Reversal, WorldSize, ChrSetParts, Face, Obj*, Render*
 // but RenderSet). The handler performs the command and gives the table's
 // result; for the layer commands (result 11) it also sorts the pending draw
 // order. The game main task's scene-executor step must pass these commands
@@ -178,6 +178,7 @@ class CScene {
 
   private:
     void ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
+    void ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     void ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars,
                   bool background);
     void ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);

@@ -29,6 +29,7 @@ enum SceneCommand {
     kBgMove,
     kChrMove,
     kUpDate,
+    kEffect,
     kVormiEffect,
     kReversal,
     kAccepted,  // recognised, no effect on the scene
@@ -44,7 +45,8 @@ constexpr NamedCommand kSceneCommands[] = {
     {"BgSetXY", kBgSetXY},       {"ChrSetXY", kChrSetXY},       {"BgSetRate", kBgSetRate},
     {"BgSetARGB", kSetArgb},     {"ChrSetARGB", kSetArgb},      {"ChrSetPry", kChrSetPry},
     {"ChrDel", kChrDel},         {"BgMove", kBgMove},           {"ChrMove", kChrMove},
-    {"UpDate", kUpDate},         {"VormiEffect", kVormiEffect}, {"Reversal", kReversal},
+    {"UpDate", kUpDate},         {"Effect", kEffect},           {"VormiEffect", kVormiEffect},
+    {"Reversal", kReversal},
     {"WorldSize", kAccepted},    {"ChrSetParts", kAccepted},    {"Face", kAccepted},
     {"ObjSetBg", kAccepted},     {"ObjSet", kAccepted},         {"ObjSetPos", kAccepted},
     {"ObjSetARGB", kAccepted},   {"ObjDel", kAccepted},         {"ObjCopy", kAccepted},
@@ -188,6 +190,9 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
         case kUpDate:
             ExecUpdate(state, cmd, vars);
             break;
+        case kEffect:
+            ExecEffect(state, cmd, vars);
+            break;
         case kVormiEffect:
             std::memset(pending.overlay, 0, sizeof pending.overlay);
             if (SameNoCase(cmd.Param(1), "ON")) {
@@ -305,6 +310,29 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
         state.committed.viewX = Value(cmd, vars, 4);
         state.committed.viewY = Value(cmd, vars, 5);
         Compose(m_SceneSurface, state.committed);
+    }
+    SetTransitionRunning(0);
+}
+
+void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars) {
+    if (m_FastSkip) return;
+    // The effect animates the pending scene; the committed scene stays as it
+    // is, and the game screen is drawn from it again when the effect ends.
+    Compose(m_EffectSurface, state.pending);
+    if (!m_Services.transitions || !m_EffectSurface.HasPixels()) return;
+    const int setting = ScreenEffectSetting();
+    TransitionRequest req;
+    req.kind = Text(cmd, 1);
+    req.command = &cmd;
+    req.variables = &vars;
+    req.divisor = setting == 2 ? 2 : 1;
+    req.after = &m_EffectSurface;
+    req.waiter = m_Services.waiter;
+    const bool animate = !m_Skipping && setting != 0;
+    if (animate) SetTransitionRunning(1);
+    if (m_Services.transitions->StartEffect(req, animate)) {
+        m_TransitionState = kTransitionRunning;
+        return;
     }
     SetTransitionRunning(0);
 }

@@ -2,9 +2,12 @@
 
 #include "script/ParsedCommand.h"
 #include "script/VariableStore.h"
+#include "scene/Effect.h"
 #include "scene/TransitionSet.h"
 
-bool CSceneTransitionBridge::Start(const TransitionRequest& request) {
+namespace {
+
+TransitionParams ParamsOf(const TransitionRequest& request) {
     TransitionParams params;
     if (request.command) {
         // Parameters 1.. of UpDate: p1 is the kind.
@@ -22,6 +25,17 @@ bool CSceneTransitionBridge::Start(const TransitionRequest& request) {
     }
     params.divisor = request.divisor;
     params.scroll = request.scroll;
+    return params;
+}
+
+}  // namespace
+
+bool CSceneTransitionBridge::Start(const TransitionRequest& request) {
     // Scene transitions can always be skipped by the player.
-    return m_Set.Start(params, &m_Dest, request.before, request.after, 1, request.waiter) == 1;
+    return m_Set.Start(ParamsOf(request), &m_Dest, request.before, request.after, 1, request.waiter) == 1;
+}
+
+bool CSceneTransitionBridge::StartEffect(const TransitionRequest& request, bool animate) {
+    if (!m_Effects) return false;
+    return m_Effects->Run(ParamsOf(request), &m_Dest, request.after, nullptr, animate, request.waiter) == 1;
 }

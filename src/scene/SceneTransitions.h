@@ -32,4 +32,14 @@ class ISceneTransitions {
     // transition-running flag when it ends); false when none started (an
     // unknown kind, a definition error, nothing to animate).
     virtual bool Start(const TransitionRequest& request) = 0;
+    // The Effect statement: request.after holds the pending scene, composed
+    // by the scene. It is copied to the back buffer (the message window
+    // disappears); when animate is set the effect of the request's kind
+    // starts. True when an effect task now runs (the game main task waits
+    // for it); false when it does not, and then the waiter is released.
+    virtual bool StartEffect(const TransitionRequest& request, bool animate) {
+        (void)request;
+        (void)animate;
+        return false;
+    }
 };

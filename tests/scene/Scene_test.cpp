@@ -36,6 +36,17 @@ class FakeTransitions : public ISceneTransitions {
         started.push_back({r.kind, r.divisor});
         return answer;
     }
+    struct Effect {
+        std::string kind;
+        int divisor;
+        bool animate;
+        std::uint32_t picture;  // a pixel of the picture handed over
+    };
+    std::vector<Effect> effects;
+    bool StartEffect(const TransitionRequest& r, bool animate) override {
+        effects.push_back({r.kind, r.divisor, animate, r.after ? r.after->GetPixel(0, 0) : 0u});
+        return answer && animate;
+    }
 };
 
 std::vector<std::uint8_t> Solid(int w, int h, std::uint32_t rgb) {
@@ -430,6 +441,46 @@ TEST_F(SceneTest, UpDateHandsTheKindToTheTransitions) {
     EXPECT_EQ(transitionRunning, 0);
     Frame();
     EXPECT_EQ(Px(0, 0), 0x600000u);
+}
+
+TEST_F(SceneTest, EffectAnimatesThePendingSceneWithoutCommittingIt) {
+    FakeTransitions fake;
+    scene.Services().transitions = &fake;
+    Run("<BgSet bg.bmp>");
+    Run("<UpDate>");
+    Run("<BgSet bg2.bmp>");
+    Run("<Effect Shake, Y, 1>");
+    ASSERT_EQ(fake.effects.size(), 1u);
+    EXPECT_EQ(fake.effects[0].kind, "Shake");
+    EXPECT_TRUE(fake.effects[0].animate);
+    EXPECT_EQ(fake.effects[0].picture, 0x600000u) << "the pending scene is what moves";
+    EXPECT_EQ(transitionRunning, 1);
+    EXPECT_EQ(scene.m_TransitionState, CScene::kTransitionRunning);
+    scene.m_TransitionState = CScene::kTransitionNone;
+    Frame();
+    EXPECT_EQ(Px(0, 0), kBg) << "the committed scene is unchanged by an effect";
+
+    // Skip mode and setting 0 only show the picture; the fast setting halves.
+    scene.m_Skipping = 1;
+    Run("<Effect Water, 40, 500>");
+    scene.m_Skipping = 0;
+    system->m_ScreenEffects = 0;
+    Run("<Effect Water, 40, 500>");
+    system->m_ScreenEffects = 2;
+    Run("<Effect Blur2, x, 128, 300>");
+    ASSERT_EQ(fake.effects.size(), 4u);
+    EXPECT_FALSE(fake.effects[1].animate);
+    EXPECT_FALSE(fake.effects[2].animate);
+    EXPECT_TRUE(fake.effects[3].animate);
+    EXPECT_EQ(fake.effects[3].divisor, 2);
+
+    // Nothing started: the running flag is cleared again; fast skip does nothing.
+    fake.answer = false;
+    Run("<Effect Rotate, WatchR, 100>");
+    EXPECT_EQ(transitionRunning, 0);
+    scene.m_FastSkip = 1;
+    Run("<Effect Rotate, WatchR, 100>");
+    EXPECT_EQ(fake.effects.size(), 5u);
 }
 
 TEST_F(SceneTest, ScrollWithoutTransitionEndsOnItsEndPoint) {
