@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The whole demo played headless, Enter pressed every 40 frames, from the first
-# page to the end statement: every scene file is reached, every transition and
-# effect kind the scenario uses runs, every kind of sound file is played, and
-# nothing is reported to the player.
+# The whole demo played headless (sound mixed into a recording), Enter pressed
+# every 40 frames, from the first page to the end statement (about 4300
+# frames): every scene file is reached, every transition and effect kind the
+# scenario uses runs, every kind of sound file is played, and nothing is
+# reported to the player.
 source "$(dirname "$0")/lib/common.bash"
 GAME="$SCRATCH/game"
 mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 : > "$SCRATCH/in.txt"
-for ((f = 60; f < 14000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
+for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
 "$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
-  --quit-after 14000 --trace "$SCRATCH/t.txt" > "$SCRATCH/out.txt" 2>&1
+  --quit-after 6000 --trace "$SCRATCH/t.txt" --audio-out "$SCRATCH/mix.wav" > "$SCRATCH/out.txt" 2>&1
 code=$?
 T="$SCRATCH/t.txt"
 expect_eq "$code" 0 "exit code"
@@ -40,7 +41,7 @@ done
 # Every decoder: Ogg music, sounds and voices, PCM and ADPCM WAVE, raw MPEG and MPEG in WAVE.
 for f in 01.ogg 02.ogg 00.ogg 20.ogg 03.mp3 knock.wav click.wav rain_loop.wav windchime.mp3 windchime_mp3.wav \
   chime.ogg mio_004.wav hiyori_002.ogg ren_003.ogg; do
-  expect_line "$T" "SOUND [a-z0-9]+ (PLAY|FADEIN) $f" "sound $f played"
+  expect_line "$T" "SOUND [a-z0-9]+ (PLAY|FADEIN) ${f//./\\.} " "sound $f played"
 done
 expect_line "$T" 'SOUND se03 FADEOUT rain_loop.wav' "the rain fades out"
 expect_no_line "$SCRATCH/out.txt" '(cannot|error|Error)' "nothing reported on the console"

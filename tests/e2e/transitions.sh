@@ -44,7 +44,7 @@ Effect-Water|<BgSet bg_room.bmp><UpDate Normal>|<Effect Water, 96, 1000>|bg_room
 Effect-Rotate|<BgSet bg_corridor.bmp><UpDate Normal>|<Effect Rotate, WatchR, 1000>|bg_corridor.bmp|bg_corridor.bmp
 Effect-Shake|<BgSet bg_room.bmp><UpDate Normal>|<Effect Shake, Y, 1>|bg_room.bmp|bg_room.bmp
 Effect-Blur|<BgSet bg_corridor.bmp><UpDate Normal>|<Effect Blur, on, 1024, 2048, 128, 1000>|bg_corridor.bmp|bg_corridor.bmp
-Effect-Blur2|<BgSet bg_room.bmp><UpDate Normal>|<Effect Blur2, x, 128, 100>|bg_room.bmp|bg_room.bmp
+Effect-Blur2|<BgSet bg_room.bmp><UpDate Normal>|<Effect Blur2, x, 128, 1000>|bg_room.bmp|bg_room.bmp
 TXT
 
 # The script: the first scene at once, then each case followed by a short timed wait.
@@ -66,30 +66,45 @@ run "$SCRATCH/t1.txt"
 T="$SCRATCH/t1.txt"
 expect_line "$T" '^F[0-9]+ GAME END #$' "the test game runs to its end"
 n_cases=$(wc -l < "$SCRATCH/cases.txt")
-# START and END lines in script order, one pair per case.
-grep -E '^F[0-9]+ (TRANSITION|EFFECT) [A-Za-z0-9]+ [0-9]+ (START|END)$' "$T" > "$SCRATCH/spans.txt"
-expect_eq "$(grep -c ' START$' "$SCRATCH/spans.txt")" "$n_cases" "one START line per case"
-expect_eq "$(grep -c ' END$' "$SCRATCH/spans.txt")" "$n_cases" "one END line per case"
-expect_no_line "$T" ' SKIP$' "nothing skipped without input"
-python3 - "$SCRATCH/cases.txt" "$SCRATCH/spans.txt" > "$SCRATCH/frames.txt" <<'PY' || fail "trace lines do not match the cases"
+# Each case's START and END lines follow the EXEC line of its command.
+python3 - "$SCRATCH/cases.txt" "$T" > "$SCRATCH/frames.txt" 2> "$SCRATCH/unmatched.txt" <<'PY'
 import re, sys
 cases = [l.rstrip('\n').split('|') for l in open(sys.argv[1], encoding='utf-8') if l.strip()]
-spans = [l.split() for l in open(sys.argv[2])]
-starts = [s for s in spans if s[-1] == 'START']
-ends = [s for s in spans if s[-1] == 'END']
-bad = False
-for (label, pre, cmd, old, new), st, en in zip(cases, starts, ends):
+# A START is traced while its command runs, just before the command's EXEC line.
+found, pending, k = {}, [], -1
+def settle(upto_frame=None):
+    global pending
+    for ev in pending:
+        owner = k + 1 if upto_frame is not None and ev[0] == upto_frame and ev[3] == 'START' else k
+        if owner >= 0:
+            found.setdefault(owner, []).append(ev)
+    pending = []
+for line in open(sys.argv[2], encoding='utf-8'):
+    f = line.rstrip('\n').split(' ', 2)
+    if len(f) < 3:
+        continue
+    if f[1] == 'EXEC' and k + 1 < len(cases) and f[2].endswith(' ' + cases[k + 1][2]):
+        settle(int(f[0][1:]))
+        k += 1
+        continue
+    m = re.match(r'(TRANSITION|EFFECT) (\S+) (\d+) (START|END)$', f[1] + ' ' + f[2])
+    if m:
+        pending.append((int(f[0][1:]), m.group(1), m.group(2), m.group(4)))
+settle()
+for i, (label, pre, cmd, old, new) in enumerate(cases):
     kind = re.match(r'<(?:UpDate|Effect) (\w+)', cmd).group(1)
     what = 'EFFECT' if cmd.startswith('<Effect') else 'TRANSITION'
-    ms = re.findall(r'\d+', cmd)
-    for line in (st, en):
-        if line[1] != what or line[2] != kind:
-            print('mismatch', label, ' '.join(line), file=sys.stderr)
-            bad = True
-    f0, f1 = int(st[0][1:]), int(en[0][1:])
+    got = found.get(i, [])
+    if [(g[1], g[2], g[3]) for g in got] != [(what, kind, 'START'), (what, kind, 'END')]:
+        print('%s: expected %s %s START and END after its command, traced %s' % (label, what, kind, got),
+              file=sys.stderr)
+        continue
+    f0, f1 = got[0][0], got[1][0]
     print(label, f0, f1, (f0 + f1) // 2, f1 + 4, old, new)
-sys.exit(1 if bad or len(starts) != len(cases) else 0)
 PY
+while read -r line; do fail "$line"; done < "$SCRATCH/unmatched.txt"
+expect_eq "$(grep -c '' "$SCRATCH/frames.txt")" "$n_cases" "every case starts and ends once"
+expect_no_line "$T" ' SKIP$' "nothing skipped without input"
 
 # Durations as traced (ms after the divisor).
 expect_line "$T" 'TRANSITION Cross 1000 START$' "Cross with its duration"
@@ -103,7 +118,7 @@ while read -r label f0 f1 mid after old new; do
   args+=(--snapshot "$mid:$SCRATCH/mid-$label.png" --snapshot "$after:$SCRATCH/end-$label.png")
 done < "$SCRATCH/frames.txt"
 run "$SCRATCH/t2.txt" "${args[@]}"
-expect_eq "$(grep -E ' (TRANSITION|EFFECT) ' "$SCRATCH/t2.txt" | md5sum)" "$(md5sum < "$SCRATCH/spans.txt")" \
+expect_eq "$(grep -E ' (TRANSITION|EFFECT) ' "$SCRATCH/t2.txt" | md5sum)" "$(grep -E ' (TRANSITION|EFFECT) ' "$T" | md5sum)" \
   "the second run repeats the first frame for frame"
 
 # Checks on the pictures. Half-way: at least 2 % of the sampled pixels differ
@@ -148,7 +163,7 @@ PY
 while read -r status rest; do
   if [ "$status" = ok ]; then pass; else fail "$rest"; fi
 done < "$SCRATCH/checks.txt"
-expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$((3 * n_cases))" "three picture checks per case"
+expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$((3 * $(grep -c '' "$SCRATCH/frames.txt")))" "three picture checks per case that ran"
 
 # A click during a transition ends it on the next frame with the new scene.
 printf '<BgSet bg_room.bmp>\n<UpDate Normal>\n<TW 300>\n<BgSet bg_corridor.bmp>\n<UpDate Whirl, 3000>\n<TW 1000>\n#\n' > "$S/main.txt"

@@ -110,23 +110,67 @@ def _unfilter(raw, width, height, channels):
                 left = line[i - c] if i >= c else 0
                 line[i] = (line[i] + ((left + prev[i]) >> 1)) & 255
         elif f == 4:
-            for i in range(stride):
-                if i >= c:
-                    a, cc = line[i - c], prev[i - c]
-                else:
-                    a = cc = 0
+            for i in range(c):
+                line[i] = (line[i] + prev[i]) & 255
+            for i in range(c, stride):
+                a = line[i - c]
                 b = prev[i]
-                p = a + b - cc
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - cc)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else cc)) & 255
+                cc = prev[i - c]
+                pa = b - cc
+                pb = a - cc
+                pc = pa + pb
+                if pa < 0:
+                    pa = -pa
+                if pb < 0:
+                    pb = -pb
+                if pc < 0:
+                    pc = -pc
+                if pa <= pb and pa <= pc:
+                    line[i] = (line[i] + a) & 255
+                elif pb <= pc:
+                    line[i] = (line[i] + b) & 255
+                else:
+                    line[i] = (line[i] + cc) & 255
         out[y * stride:(y + 1) * stride] = line
         prev = line
     return out
 
 
+def _load_ppm_via_netpbm(path):
+    """Decodes a PNG with pngtopnm when it is installed (much faster than the
+    decoder below); None when it is not available or fails."""
+    import shutil
+    import subprocess
+    tool = shutil.which('pngtopnm')
+    if not tool:
+        return None
+    try:
+        ppm = subprocess.run([tool, path], capture_output=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    fields, pos = [], 0
+    while len(fields) < 4:  # magic, width, height, maxval (no comments from pngtopnm)
+        while ppm[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[pos:end])
+        pos = end
+    if fields[0] != b'P6' or fields[3] != b'255':
+        return None
+    width, height = int(fields[1]), int(fields[2])
+    pixels = bytearray(ppm[pos + 1:pos + 1 + width * height * 3])
+    return Picture(width, height, pixels) if len(pixels) == width * height * 3 else None
+
+
 def load(path):
     """A PNG (8-bit RGB or RGBA) or an uncompressed 24/32-bit BMP as a Picture."""
     data = open(path, 'rb').read()
+    if data[:8] == b'\x89PNG\r\n\x1a\n' and data[25] == 2:
+        fast = _load_ppm_via_netpbm(path)
+        if fast is not None:
+            return fast
     if data[:2] == b'BM':
         w, h, rows = read_bmp(path)
         return Picture(w, h, bytearray(b''.join(bytes(v for px in row for v in px) for row in rows)))
@@ -168,7 +212,7 @@ def write_png(path, pic):
 def differing(a, b, tolerance=0):
     """(count of pixels where some channel differs by more than tolerance, largest channel difference)."""
     assert (a.width, a.height) == (b.width, b.height), ((a.width, a.height), (b.width, b.height))
-    if tolerance == 0 and a.data == b.data:
+    if a.data == b.data:
         return 0, 0
     count = worst = 0
     da, db = a.data, b.data
