@@ -39,7 +39,7 @@ ImageCross2|<BgSet bg_corridor.bmp>|<UpDate ImageCross2, 1000, rule_slide.bmp>|b
 Pattern|<BgSet bg_room.bmp>|<UpDate Pattern, 1000, pattern_circle.bmp, 16, 10, 10>|bg_corridor.bmp|bg_room.bmp
 Scroll|<BgSet bg_panorama.bmp><BgSetXY 0, 0>|<UpDate Scroll, 0, 0, 800, 0, 1000>|bg_room.bmp|bg_panorama.bmp@800
 Scroll2|<BgSet bg_panorama.bmp>|<UpDate Scroll2, 800, 0, 0, 0, 1000, mio_smile.bmp, 400, 0>|bg_panorama.bmp@800|bg_panorama.bmp@0
-InstantChange|<BgSetXY 0, 0>|<UpDate InstantChange, moon, 1>|bg_panorama.bmp@0|anim_moon03.bmp
+InstantChange|<BgSetXY 0, 0>|<UpDate InstantChange, moon, 1>|bg_panorama.bmp@0|anim_moon00.bmp
 Effect-Water|<BgSet bg_room.bmp><UpDate Normal>|<Effect Water, 96, 1000>|bg_room.bmp|bg_room.bmp
 Effect-Rotate|<BgSet bg_corridor.bmp><UpDate Normal>|<Effect Rotate, WatchR, 1000>|bg_corridor.bmp|bg_corridor.bmp
 Effect-Shake|<BgSet bg_room.bmp><UpDate Normal>|<Effect Shake, Y, 1>|bg_room.bmp|bg_room.bmp
@@ -150,6 +150,12 @@ for line in open(scratch + '/frames.txt'):
     if effect:
         print('%s %s mid-frame differs from the scene (%d of %d samples)' % (
             'ok' if d_old >= need else 'FAIL', label, d_old, total))
+    elif label == 'InstantChange':
+        # Half-way the flip-book shows one of its earlier pictures (the moon differs, not the sky).
+        shown = [n for n in ('anim_moon03.bmp', 'anim_moon02.bmp', 'anim_moon01.bmp')
+                 if differing(m, scene(n), 2)[0] == 0]
+        print('%s %s mid-frame is an earlier picture of the flip-book (%s; %d samples differ from the old scene)' % (
+            'ok' if shown and d_old >= need else 'FAIL', label, shown, d_old))
     else:
         print('%s %s mid-frame is mixed (%d differ from the old scene, %d from the new, of %d)' % (
             'ok' if d_old >= need and d_new >= need else 'FAIL', label, d_old, d_new, total))
