@@ -121,27 +121,58 @@ run "$SCRATCH/t2.txt" "${args[@]}"
 expect_eq "$(grep -E ' (TRANSITION|EFFECT) ' "$SCRATCH/t2.txt" | md5sum)" "$(grep -E ' (TRANSITION|EFFECT) ' "$T" | md5sum)" \
   "the second run repeats the first frame for frame"
 
+# Reference pictures: each new scene shown at once (UpDate Normal) in a game
+# of its own. A picture that ends a transition must be byte for byte the same
+# PNG; the references themselves are checked against the archived pictures.
+refs=$(cut -d' ' -f7 "$SCRATCH/frames.txt" | sort -u)
+{
+  for spec in $refs; do
+    name=${spec%@*}; x=0; [ "$name" != "$spec" ] && x=${spec#*@}
+    printf '<BgSet %s>\n<BgSetXY %s, 0>\n<UpDate Normal>\n<TW 300>\n' "$name" "$x"
+  done
+  printf '#\n'
+} > "$S/main.txt"
+"$BUILD_DIR/arctool" pack "$GAME/Script.arc" "$S" --sjis > /dev/null
+run "$SCRATCH/tr1.txt"
+args=()
+k=0
+for f in $(awk '/ WAIT TW$/ {print substr($1, 2)}' "$SCRATCH/tr1.txt"); do
+  k=$((k + 1)); args+=(--snapshot "$((f + 4)):$SCRATCH/ref-$k.png")
+done
+expect_eq "$k" "$(echo "$refs" | wc -l)" "one reference scene per new scene"
+run "$SCRATCH/tr2.txt" "${args[@]}"
+k=0
+for spec in $refs; do k=$((k + 1)); cp "$SCRATCH/ref-$k.png" "$SCRATCH/ref-$spec.png" 2>/dev/null; done
+
 # Checks on the pictures. Half-way: at least 2 % of the sampled pixels differ
 # from the old scene and 2 % from the new one (for an effect: from the scene).
-# After the end: equal to the new scene (no pixel off by more than 2). Golden:
-# every 5th pixel, channel tolerance 8, at most 2 % of the 19200 samples off.
-PYTHONPATH="$LIB" python3 - "$SCRATCH" "$P" "$GOLDEN" <<'PY' > "$SCRATCH/checks.txt"
+# After the end: the same PNG as the reference (when not, the differing pixels
+# are counted). Golden: every 5th pixel, channel tolerance 8, at most 2 % of the
+# 19200 samples off.
+PYTHONPATH="$LIB" python3 - "$SCRATCH" "$P" "$GOLDEN" "$refs" <<'PY' > "$SCRATCH/checks.txt"
 import sys
 from pixels import load, check_golden, differing
-scratch, pict, golden = sys.argv[1:4]
+scratch, pict, golden, refs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4].split()
 cache = {}
 def scene(spec):
     name, _, x = spec.partition('@')
     if name not in cache:
         cache[name] = load('%s/%s' % (pict, name))
-    pic = cache[name]
-    return pic.region(int(x or 0), 0, 800, 600)
+    return cache[name].region(int(x or 0), 0, 800, 600)
+def same_file(a, b):
+    try:
+        return open(a, 'rb').read() == open(b, 'rb').read()
+    except OSError:
+        return False
+for spec in refs:
+    n, worst = differing(load('%s/ref-%s.png' % (scratch, spec)).region(0, 0, 800, 600, 3),
+                         scene(spec).region(0, 0, 800, 600, 3), 2)
+    print('%s reference %s shows the picture (%d samples off, largest %d)' % ('ok' if n == 0 else 'FAIL', spec, n, worst))
 for line in open(scratch + '/frames.txt'):
     label, f0, f1, mid, after, old, new = line.split()
     effect = label.startswith('Effect-')
     old_pic, new_pic = scene(old), scene(new)
     m = load('%s/mid-%s.png' % (scratch, label))
-    e = load('%s/end-%s.png' % (scratch, label))
     ms, os_, ns = m.region(0, 0, 800, 600, 5), old_pic.region(0, 0, 800, 600, 5), new_pic.region(0, 0, 800, 600, 5)
     total = ms.width * ms.height
     d_old, _ = differing(ms, os_, 4)
@@ -159,9 +190,13 @@ for line in open(scratch + '/frames.txt'):
     else:
         print('%s %s mid-frame is mixed (%d differ from the old scene, %d from the new, of %d)' % (
             'ok' if d_old >= need and d_new >= need else 'FAIL', label, d_old, d_new, total))
-    n_end, worst = differing(e, new_pic, 2)
-    print('%s %s after the end the screen is the new scene (%d pixels off, largest %d)' % (
-        'ok' if n_end == 0 else 'FAIL', label, n_end, worst))
+    end_png, ref_png = '%s/end-%s.png' % (scratch, label), '%s/ref-%s.png' % (scratch, new)
+    if same_file(end_png, ref_png):
+        print('ok %s after the end the screen is the new scene' % label)
+    else:
+        n_end, worst = differing(load(end_png), load(ref_png), 0)
+        print('FAIL %s after the end the screen is not the new scene (%d pixels off, largest %d)' % (
+            label, n_end, worst))
     ok, msg = check_golden(ms, '%s/transition-%s.png' % (golden, label), 8, total * 2 // 100)
     print('%s %s golden %s' % ('ok' if ok else 'FAIL', label, msg))
 PY
@@ -169,7 +204,8 @@ PY
 while read -r status rest; do
   if [ "$status" = ok ]; then pass; else fail "$rest"; fi
 done < "$SCRATCH/checks.txt"
-expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$((3 * $(grep -c '' "$SCRATCH/frames.txt")))" "three picture checks per case that ran"
+expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$(( $(echo "$refs" | wc -l) + 3 * $(grep -c '' "$SCRATCH/frames.txt") ))" \
+  "every picture check ran"
 
 # A click during a transition ends it on the next frame with the new scene.
 printf '<BgSet bg_room.bmp>\n<UpDate Normal>\n<TW 300>\n<BgSet bg_corridor.bmp>\n<UpDate Whirl, 3000>\n<TW 1000>\n#\n' > "$S/main.txt"
@@ -177,7 +213,6 @@ printf '<BgSet bg_room.bmp>\n<UpDate Normal>\n<TW 300>\n<BgSet bg_corridor.bmp>\
 printf '30 click 400 300\n' > "$SCRATCH/click.txt"
 run "$SCRATCH/t3.txt" --input "$SCRATCH/click.txt" --snapshot 40:"$SCRATCH/clicked.png"
 expect_line "$SCRATCH/t3.txt" '^F3[0-9] TRANSITION Whirl 3000 SKIP$' "the click skips the transition"
-expect_eq "$(PYTHONPATH="$LIB" python3 -c "
-from pixels import load, differing
-print(differing(load('$SCRATCH/clicked.png'), load('$P/bg_corridor.bmp'), 2)[0])")" 0 "after the skip the new scene is shown"
+expect_eq "$(cmp -s "$SCRATCH/clicked.png" "$SCRATCH/ref-bg_corridor.bmp.png" && echo same)" same \
+  "after the skip the new scene is shown"
 finish

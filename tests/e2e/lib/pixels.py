@@ -139,10 +139,11 @@ def _unfilter(raw, width, height, channels):
 def _load_ppm_via_netpbm(path):
     """Decodes a PNG with pngtopnm when it is installed (much faster than the
     decoder below); None when it is not available or fails."""
+    import os
     import shutil
     import subprocess
     tool = shutil.which('pngtopnm')
-    if not tool:
+    if not tool or os.environ.get('PIXELS_PURE_PYTHON') == '1':
         return None
     try:
         ppm = subprocess.run([tool, path], capture_output=True, check=True).stdout
