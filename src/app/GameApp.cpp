@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/SystemButtons.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,7 +147,43 @@ void CGameApp::ConnectGameMain() {
         scene->m_TransitionState = CScene::kTransitionNone;
         scene->m_Redraw = 1;
     };
+    ctx.setReturnItemText = [this](bool replay) {
+        SetMenuItemText(ID_TITLE, replay ? "メニューに戻る(&T)" : "タイトル画面に戻る(&T)");
+    };
+    ctx.buttonsChanged = [scene] { scene->m_Redraw = 1; };
+    ctx.screenFade = [this, scene, scenario, mw](int ms) {
+        CDirectDrawSurface& back = m_Draw.BackBuffer();
+        if (!back.HasPixels() || !scene->m_SceneSurface.HasPixels() || !scene->m_ScreenSurface.HasPixels())
+            return false;
+        if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0) return false;
+        m_FadeFrom.Blit(0, 0, back.Width(), back.Height(), back, 0, 0, 0);
+        CDirectDrawSurface& screen = scene->m_ScreenSurface;
+        screen.Blit(0, 0, screen.Width(), screen.Height(), scene->m_SceneSurface, 0, 0, 0);
+        if (!m_PageView->Hidden()) mw->DrawLayers(scenario->State(), screen);
+        SetTransitionRunning(1);
+        TransitionParams fade = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
+        if (m_Transitions->Start(fade, &back, &m_FadeFrom, &screen, 1, &m_GameMain->m_Link) != 1) {
+            SetTransitionRunning(0);
+            scene->m_Redraw = 1;
+            return false;
+        }
+        scene->m_TransitionState = CScene::kTransitionRunning;
+        return true;
+    };
+    ctx.movePointer = [this](int x, int y) {
+        if (auto* w = m_Window.Platform()) w->SetCursorPos(x, y);
+    };
     m_GameMain->SetContext(ctx);
+    CGameMain* gm = m_GameMain.get();
+    mw->SetButtonsPainter([this, mw, gm, scenario](CDirectDrawSurface& dest) {
+        if (!gm->IsRunning()) return;
+        const ScenarioState& st = scenario->State();
+        const int w = st.currentWindow;
+        const bool frameShown = w >= 0 && w < 3 &&
+                                st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
+        const bool quickSave = platform::FileExists(platform::JoinPath(m_Paths.installDir, "save/File75.sav"));
+        DrawSystemButtons(dest, mw->Parts(), gm->ButtonLook(), frameShown, quickSave);
+    });
 
     SceneServices services;
     services.pictures = &PictArchive();
@@ -157,8 +194,15 @@ void CGameApp::ConnectGameMain() {
     services.waiter = &m_GameMain->m_Link;
     CGameMain* game = m_GameMain.get();
     services.waitingForTask = [game] { return game->m_Link.IsDone(); };
-    services.drawMessageLayers = [mw, scenario](CDirectDrawSurface& screen) { mw->DrawLayers(scenario->State(), screen); };
-    services.drawMessageLayersOnly = [mw, scenario, scene](CDirectDrawSurface& back) {
+    // A hidden window (Space, the middle button, the hide icon) leaves the scene alone.
+    services.drawMessageLayers = [this, mw, scenario](CDirectDrawSurface& screen) {
+        if (!m_PageView->Hidden()) mw->DrawLayers(scenario->State(), screen);
+    };
+    services.drawMessageLayersOnly = [this, mw, scenario, scene](CDirectDrawSurface& back) {
+        if (m_PageView->Hidden()) {
+            scene->m_Redraw = 1;
+            return;
+        }
         mw->RedrawWindowsOnly(scenario->State(), back, &scene->m_SceneSurface);
     };
     TransitionEnv& env = m_Transitions->Env();
@@ -202,7 +246,9 @@ void CGameApp::ConnectGameMain() {
     CMesWinDraw::Conditions cond;
     cond.fastSkip = [scene] { return scene->m_FastSkip != 0; };
     cond.transitionRunning = [this] { return m_TransitionRunning != 0; };
-    cond.waitingForClick = [game] { return game->PageWaiting() && game->RevealState() == -1; };
+    cond.waitingForClick = [game] {
+        return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden();
+    };
     m_MesWinDraw->Setup(mw, &m_Scenario->State(), &m_Draw.BackBuffer(), &scene->m_ScreenSurface, cond);
 }
 

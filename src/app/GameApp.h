@@ -128,6 +128,7 @@ private:
     std::unique_ptr<CMessageWindow> m_MessageWindow;
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
     std::unique_ptr<CPageView> m_PageView;
+    CDirectDrawSurface m_FadeFrom;  // the screen before a short cross-fade
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

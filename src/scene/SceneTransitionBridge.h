@@ -17,6 +17,6 @@ public:
 
 private:
     TransitionSet& m_Set;
-    EffectSet* m_Effects;
     CDirectDrawSurface& m_Dest;
+    EffectSet* m_Effects;
 };

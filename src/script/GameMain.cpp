@@ -83,13 +83,17 @@ void CGameMain::ResetPerGame() {
     m_ReturnToTitle = m_ReturnToMenu = 0;
     m_ChoiceCursor = -1;
     m_CtrlSkip = 0;
+    m_Held = 0;
+    m_VoiceReplaying = 0;
+    m_PanelKeySelect = 0;
     m_WaitTimer = Timer{};
     m_AutoTimer = Timer{};
     m_PendingWaitMs = 0;
     if (m_Skipping) SetSkipping(false);
 }
 
-bool CGameMain::StartNewGame(const char* scriptName) {
+bool CGameMain::StartNewGame(const char* scriptName, bool replay) {
+    m_Replay = replay ? 1 : 0;
     ScenarioSystem& sys = *m_Ctx.scenario;
     ScenarioState& state = sys.State();
     sys.Reset(state);
@@ -107,6 +111,7 @@ void CGameMain::Start() {
     m_PanelOpen = 0;
     m_ChoiceCursor = -1;
     if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(30);
+    if (m_Ctx.setReturnItemText) m_Ctx.setReturnItemText(m_Replay != 0);
 }
 
 void CGameMain::Stop() {
@@ -120,6 +125,11 @@ void CGameMain::EndGame(const char* reason) {
     Stop();
     if (m_Ctx.resetScene) m_Ctx.resetScene();
     m_ChoiceCursor = -1;
+    if (m_Replay) {
+        // The menu item reads "back to the title" again after a replay.
+        m_Replay = 0;
+        if (m_Ctx.setReturnItemText) m_Ctx.setReturnItemText(false);
+    }
     if (m_Ctx.onEnded) m_Ctx.onEnded();
 }
 
@@ -130,6 +140,7 @@ void CGameMain::SetSkipping(bool on) {
     // Skipping sets the frame rate free; leaving it brings back 30 per second.
     if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(on ? 0 : 30);
     if (m_Ctx.skipChanged) m_Ctx.skipChanged(on, m_FastSkip != 0);
+    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
     platform::Trace("MODE skip %s", on ? "on" : "off");
 }
 
@@ -137,6 +148,7 @@ void CGameMain::SetAuto(bool on) {
     if (!m_Ctx.system || (m_Ctx.system->m_AutoMode != 0) == on) return;
     m_Ctx.system->m_AutoMode = on ? 1 : 0;
     m_AutoTimer = Timer{};
+    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
     platform::Trace("MODE auto %s", on ? "on" : "off");
 }
 
@@ -171,6 +183,72 @@ bool CGameMain::VoicesQuiet() const {
 
 void CGameMain::StopVoices() {
     if (m_Ctx.channels) m_Ctx.channels->StopVoice();
+    if (m_VoiceReplaying) {
+        m_VoiceReplaying = 0;
+        if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    }
+}
+
+bool CGameMain::PageHasVoices() const {
+    for (const auto& name : m_Ctx.scenario->m_CurrentVoiceList)
+        if (name[0] != '\0') return true;
+    return false;
+}
+
+// --- system icons and menu panel ---------------------------------------------
+
+void CGameMain::SetHover(int hover) {
+    if (m_HoverIcon == hover) return;
+    m_HoverIcon = hover;
+    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+}
+
+void CGameMain::SetHeld(bool held) {
+    if ((m_Held != 0) == held) return;
+    m_Held = held ? 1 : 0;
+    if (m_HoverIcon != 0 && m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+}
+
+void CGameMain::SetPanelOpen(bool open) {
+    if ((m_PanelOpen != 0) == open) return;
+    m_PanelOpen = open ? 1 : 0;
+    m_PanelKeySelect = 0;
+    m_HoverIcon = open ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
+    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+}
+
+void CGameMain::MovePanelSelection(int step) {
+    const bool choiceOpen = m_Ctx.scenario->State().choiceMode != 0;
+    const bool previous = m_Ctx.hasPreviousChoice && m_Ctx.hasPreviousChoice() && !choiceOpen;
+    int k = m_PanelKeySelect != 0 ? m_PanelKeySelect : (step > 0 ? kCmdQuit : kCmdSave);
+    for (int tries = 0; tries < 8; ++tries) {
+        k = kCmdSave + ((k - kCmdSave + step) % 8 + 8) % 8;
+        if (k == kCmdBackToChoice && !previous) continue;  // passed over
+        break;
+    }
+    m_PanelKeySelect = k;
+    m_MouseX = 727;
+    m_MouseY = PanelButtonTop(k) + 23;
+    SetHover(k);
+    if (m_Ctx.movePointer) m_Ctx.movePointer(m_MouseX, m_MouseY);
+}
+
+SystemButtonLook CGameMain::ButtonLook() const {
+    SystemButtonLook look;
+    const bool choiceOpen = m_Ctx.scenario && m_Ctx.scenario->State().choiceMode != 0;
+    look.panelOpen = m_PanelOpen != 0;
+    look.hover = m_HoverIcon;
+    look.held = m_Held != 0;
+    look.keySelected = m_PanelKeySelect != 0;
+    look.replay = m_Replay != 0;
+    look.backlogHasPages = m_Ctx.backlogHasPages && m_Ctx.backlogHasPages();
+    look.choiceOpen = choiceOpen;
+    look.previousChoice = !choiceOpen && m_Ctx.hasPreviousChoice && m_Ctx.hasPreviousChoice();
+    look.pageHasVoices = m_Ctx.scenario && PageHasVoices();
+    look.voiceReplaying = m_VoiceReplaying != 0;
+    look.autoMode = AutoMode();
+    look.skipping = m_Skipping != 0;
+    return look;
 }
 
 // --- hooks of the script system --------------------------------------------
@@ -260,12 +338,21 @@ void CGameMain::HandleStop(int result) {
             m_EndSeen = 1;
             m_EndRequest = 1;
             break;
+        case kExecWindowFade:
+        case kExecWindowChange:
+            // The scene and the window are shown again with a short cross-fade.
+            if (!m_Skipping) ScreenFade();
+            break;
         default:
-            // 6, 14: the scene and window are shown again (with a short
-            // cross-fade once transitions exist); 9, 12, 13: nothing more
-            // this frame; 11: the scene executor rebuilt the scene.
+            // 9, 12, 13: nothing more this frame; 11: the scene executor
+            // rebuilt the scene.
             break;
     }
+}
+
+void CGameMain::ScreenFade() {
+    if (m_FastSkip || !m_Ctx.screenFade) return;
+    if (m_Ctx.screenFade(100)) m_Link.SetDone(1);
 }
 
 void CGameMain::StartPageDisplay() {
@@ -364,13 +451,18 @@ int CGameMain::Logic() {
             m_ClickPending = m_RightClickPending = 0;
             m_WindowHidden = 0;
             if (m_Ctx.page) m_Ctx.page->SetWindowShown(true);
+            ScreenFade();
         }
         return 0;
     }
     if (m_ClickPending) HandleClick();
     if (m_RightClickPending) {
         m_RightClickPending = 0;
-        if (!m_Skipping) m_PanelOpen = !m_PanelOpen;
+        if (!m_Skipping) SetPanelOpen(!m_PanelOpen);
+    }
+    if (m_VoiceReplaying && VoicesQuiet()) {
+        m_VoiceReplaying = 0;
+        if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
     }
     if (m_WaitTimer.Elapsed(now)) m_PageWaiting = 0;
     if (!m_PageWaiting && !m_WaitTimer.active) {
@@ -449,9 +541,24 @@ void CGameMain::CarryOut(int command) {
             SetAuto(!AutoMode());
             break;
         case kCmdClosePanel:
-            m_PanelOpen = 0;
+            SetPanelOpen(false);
+            break;
+        case kCmdSave:
+        case kCmdLoad:
+        case kCmdQuickSave:
+        case kCmdQuickLoad:
+            // A replay of a recollection scene is not saved or replaced.
+            if (m_Replay) break;
+            ErrorLog().Printf("CGameMain::CarryOut command %d has no screen yet", command);
             break;
         case kCmdReturnToTitle:
+            if (m_Replay) {
+                // A replay ends as by the menu item: back to the recollection menu.
+                if (platform::ShowMessageBox("メニューに戻ります、宜しいですか？", "『ヴェルナール』",
+                                             MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+                    m_ReturnToTitle = 1;
+                break;
+            }
             if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
                                          MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
                 m_ReturnToMenu = 1;
@@ -469,11 +576,15 @@ void CGameMain::CarryOut(int command) {
             }
             break;
         case kCmdVoiceReplay:
-            if (m_Ctx.channels) m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+            if (!m_Ctx.channels || !PageHasVoices()) break;
+            m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+            m_VoiceReplaying = 1;
+            if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
             break;
         case kCmdHideWindow:
             m_WindowHidden = !m_WindowHidden;
             if (m_Ctx.page) m_Ctx.page->SetWindowShown(!m_WindowHidden);
+            ScreenFade();
             break;
         default:
             // Save, load, backlog, system screen, back to the last choice and
@@ -497,11 +608,16 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE:
             m_MouseX = GET_X_LPARAM(lParam);
             m_MouseY = GET_Y_LPARAM(lParam);
-            m_HoverIcon = m_PanelOpen ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
+            SetHover(m_PanelOpen ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY));
+            if (m_PanelOpen) m_PanelKeySelect = m_HoverIcon;
+            break;
+        case WM_LBUTTONDOWN:
+            SetHeld(true);
             break;
         case WM_LBUTTONUP:
             m_MouseX = GET_X_LPARAM(lParam);
             m_MouseY = GET_Y_LPARAM(lParam);
+            SetHeld(false);
             if (!locked && !Cancel()) click(false);
             break;
         case WM_RBUTTONUP:
@@ -533,7 +649,15 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             if (locked) break;
             if (wParam == VK_RETURN) {
-                if (!Cancel()) click(false);
+                if (m_PanelOpen && m_PanelKeySelect == 0) {
+                    // The panel driven by keys: the first Enter picks its first button.
+                    m_PanelKeySelect = kCmdQuit;
+                    MovePanelSelection(1);
+                } else if (!Cancel()) {
+                    click(false);
+                }
+            } else if (wParam == VK_UP || wParam == VK_DOWN) {
+                if (m_PanelOpen) MovePanelSelection(wParam == VK_UP ? -1 : 1);
             } else if (wParam == VK_ESCAPE) {
                 if (!Cancel()) m_RightClickPending = 1;
             } else if (wParam == VK_SPACE) {
@@ -548,7 +672,7 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (m_Skipping && !m_PanelOpen) RequestCommand(kCmdSkip);
                 m_CtrlSkip = 0;
             } else if (wParam == VK_F5) {
-                RequestCommand(kCmdSave);
+                if (!m_Replay) RequestCommand(kCmdSave);
             } else if (wParam == VK_F7) {
                 if (!m_Skipping && !m_PanelOpen && st.choiceMode == 0) RequestCommand(kCmdAuto);
             } else if (wParam == VK_F8) {

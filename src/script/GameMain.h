@@ -63,6 +63,37 @@ struct GameMainContext {
     // (a transition); called back when that task has ended.
     std::function<bool()> taskStarted;
     std::function<void()> taskEnded;
+    // The text of the menu bar's return item: the title, or the recollection
+    // menu during a replay.
+    std::function<void(bool replay)> setReturnItemText;
+    // The system buttons' look changed (hover, held, panel, auto, skip).
+    std::function<void()> buttonsChanged;
+    // Puts the pointer on a point of the screen (keyboard use of the panel).
+    std::function<void(int x, int y)> movePointer;
+    // A game to go back to at the last choice (the panel's button 10).
+    std::function<bool()> hasPreviousChoice;
+    // The backlog holds pages (the panel's backlog button is lit).
+    std::function<bool()> backlogHasPages;
+    // Shows the game screen composed again (scene and message window) with a
+    // cross-fade of ms milliseconds from what is on screen now. True when a
+    // fade runs: the task waits for it as for a transition.
+    std::function<bool(int ms)> screenFade;
+};
+
+// What the system icons and the menu panel look like this frame.
+struct SystemButtonLook {
+    bool panelOpen = false;
+    int hover = 0;           // command of the icon or panel button under the pointer, 0 none
+    bool held = false;       // the left button is down
+    bool keySelected = false;  // hover comes from the keyboard (panel driven by keys)
+    bool replay = false;     // recollection replay: save and load are not lit
+    bool backlogHasPages = false;
+    bool previousChoice = false;  // HasPreviousChoice and no choice open
+    bool choiceOpen = false;
+    bool pageHasVoices = false;
+    bool voiceReplaying = false;
+    bool autoMode = false;
+    bool skipping = false;
 };
 
 class CGameMain : public CScreenTask {
@@ -91,7 +122,7 @@ public:
 
     // Resets the script system, loads the script and clears the per-game
     // state. The caller then calls Start. False when the script is missing.
-    bool StartNewGame(const char* scriptName);
+    bool StartNewGame(const char* scriptName, bool replay = false);
     // Inserts the task at the game band and takes input.
     void Start();
     // Ends the task (scene and sounds of the game are reset by the caller).
@@ -122,6 +153,10 @@ public:
     bool PanelOpen() const { return m_PanelOpen != 0; }
     bool WindowHidden() const { return m_WindowHidden != 0; }
     bool CurrentPageRead() const { return m_PageRead != 0; }
+    bool Replay() const { return m_Replay != 0; }
+    SystemButtonLook ButtonLook() const;
+    // The panel's button tops (buttons 6-13), 47 pixels apart.
+    static int PanelButtonTop(int command) { return 32 + 47 * (command - kCmdSave); }
 
 private:
     struct Timer {
@@ -156,6 +191,12 @@ private:
     int MessageSpeed() const;
     bool VoicesQuiet() const;
     void StopVoices();
+    bool PageHasVoices() const;
+    void SetHover(int hover);
+    void SetHeld(bool held);
+    void SetPanelOpen(bool open);
+    void MovePanelSelection(int step);
+    void ScreenFade();
 
     GameMainContext m_Ctx;
     int m_EndRequest = 0;
@@ -180,6 +221,10 @@ private:
     int m_MouseX = 0;
     int m_MouseY = 0;
     int m_CtrlSkip = 0;
+    int m_Replay = 0;
+    int m_Held = 0;
+    int m_VoiceReplaying = 0;
+    int m_PanelKeySelect = 0;  // panel button chosen with Up/Down (6-13), 0 none
     Timer m_WaitTimer;
     Timer m_AutoTimer;
     std::uint32_t m_PendingWaitMs = 0;

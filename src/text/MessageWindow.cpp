@@ -457,6 +457,7 @@ void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& 
         if (!pic.HasPixels()) continue;
         dest.Blit(l.x, l.y, pic.Width(), pic.Height(), pic, 0, 0, l.drawMode);
     }
+    if (m_ButtonsPainter) m_ButtonsPainter(dest);
 }
 
 void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back,
@@ -485,6 +486,7 @@ void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSu
         }
         back.Blit(l.x, l.y, pic.Width(), pic.Height(), pic, 0, 0, l.drawMode);
     }
+    if (m_ButtonsPainter) m_ButtonsPainter(back);
 }
 
 void CMessageWindow::Rebuild(ScenarioState& state) {

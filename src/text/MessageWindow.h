@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +130,9 @@ class CMessageWindow {
     // Restores the scene under each present layer, then draws them again.
     void RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back, const CDirectDrawSurface* scene,
                            bool choicesShown = false, bool choiceHighlighted = false);
+    // Draws the game screen's system buttons over the layers; called at the
+    // end of DrawLayers and RedrawWindowsOnly.
+    void SetButtonsPainter(std::function<void(CDirectDrawSurface&)> painter) { m_ButtonsPainter = std::move(painter); }
     // After a load: order sorted, every text layer re-rendered without a
     // reveal, choice box alpha 128, frame reloaded by the novel flag, plate redrawn.
     void Rebuild(ScenarioState& state);
@@ -178,6 +182,7 @@ class CMessageWindow {
     CDirectDrawSurface m_Layers[kMessageLayers];
     CDirectDrawSurface m_Offscreen;
     CDirectDrawSurface m_Parts;
+    std::function<void(CDirectDrawSurface&)> m_ButtonsPainter;
     std::map<int, std::unique_ptr<CDirectDrawSurface>> m_IconPictures;
     RevealState m_Reveal;
     int m_WaitTick = 0;

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ResourceSource.h"
 #include "platform/Clock.h"
@@ -56,6 +58,14 @@ protected:
         ctx.listeners = &m_Listeners;
         ctx.system = m_System.get();
         ctx.page = &m_Page;
+        ctx.setReturnItemText = [this](bool replay) { m_ReturnText.push_back(replay ? "menu" : "title"); };
+        ctx.buttonsChanged = [this] { ++m_ButtonChanges; };
+        ctx.movePointer = [this](int x, int y) { m_Pointer = {x, y}; };
+        ctx.hasPreviousChoice = [this] { return m_PreviousChoice; };
+        ctx.screenFade = [this](int ms) {
+            m_Fades.push_back(ms);
+            return false;
+        };
         m_Game.SetContext(ctx);
         ScenarioHooks hooks;
         CGameMain* game = &m_Game;
@@ -88,6 +98,11 @@ protected:
     std::unique_ptr<SystemData> m_System;
     FakePage m_Page;
     CGameMain m_Game;
+    std::vector<std::string> m_ReturnText;
+    int m_ButtonChanges = 0;
+    std::pair<int, int> m_Pointer{-1, -1};
+    bool m_PreviousChoice = false;
+    std::vector<int> m_Fades;
 };
 
 TEST_F(GameMainTest, ClickDuringRevealCompletesPageAndTheNextClickAdvances) {
@@ -180,6 +195,93 @@ TEST_F(GameMainTest, HitAreasOfIconsAndPanel) {
                  {700, 300, CGameMain::kCmdClosePanel}, {774, 400, CGameMain::kCmdQuit},
                  {679, 40, 0},                    {700, 20, 0}};
     for (const auto& c : panel) EXPECT_EQ(m_Game.PanelButtonAt(c.x, c.y), c.button) << c.x << "," << c.y;
+}
+
+TEST_F(GameMainTest, PanelFollowsTheKeysAndPassesOverTheMissingChoice) {
+    Begin("頁<KW>\n#\n");
+    Frames(10);
+    Send(WM_RBUTTONUP, 0, 100, 100);
+    Frames(1);
+    ASSERT_TRUE(m_Game.PanelOpen());
+    // The first Enter picks the first button and puts the pointer on it.
+    Send(WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdSave);
+    EXPECT_EQ(m_Pointer, std::make_pair(727, 32 + 23));
+    // Down past the system button skips "back to the last choice" without one...
+    Send(WM_KEYDOWN, VK_DOWN);  // load
+    Send(WM_KEYDOWN, VK_DOWN);  // backlog
+    Send(WM_KEYDOWN, VK_DOWN);  // system
+    Send(WM_KEYDOWN, VK_DOWN);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdClosePanel);
+    // ...and stops on it when there is one; Up from the first wraps to quit.
+    m_PreviousChoice = true;
+    Send(WM_KEYDOWN, VK_UP);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdBackToChoice);
+    for (int i = 0; i < 4; ++i) Send(WM_KEYDOWN, VK_UP);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdSave);
+    Send(WM_KEYDOWN, VK_UP);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdQuit);
+    EXPECT_EQ(m_Pointer, std::make_pair(727, 361 + 23));
+    // Enter on a selected button presses it: "close the panel".
+    for (int i = 0; i < 2; ++i) Send(WM_KEYDOWN, VK_UP);
+    ASSERT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdClosePanel);
+    Send(WM_KEYDOWN, VK_RETURN);
+    Frames(2);
+    EXPECT_FALSE(m_Game.PanelOpen());
+}
+
+TEST_F(GameMainTest, HoverHeldAndModesChangeTheButtonsLook) {
+    Begin("頁<KW>\n次<KW>\n#\n");
+    Frames(10);
+    m_Scenario.State().systemIconsShown = 1;
+    int before = m_ButtonChanges;
+    Send(WM_MOUSEMOVE, 0, 750, 500);
+    EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdHideWindow);
+    Send(WM_MOUSEMOVE, 0, 751, 501);  // same icon: nothing to redraw
+    Send(WM_LBUTTONDOWN, 0, 751, 501);
+    EXPECT_TRUE(m_Game.ButtonLook().held);
+    EXPECT_EQ(m_ButtonChanges, before + 2);
+    Send(WM_LBUTTONUP, 0, 751, 501);
+    EXPECT_FALSE(m_Game.ButtonLook().held);
+    Frames(2);
+    Send(WM_KEYUP, VK_F7);
+    Frames(2);
+    EXPECT_TRUE(m_Game.ButtonLook().autoMode);
+    EXPECT_GT(m_ButtonChanges, before + 3);
+}
+
+TEST_F(GameMainTest, ReplayChangesTheReturnItemAndRefusesSaving) {
+    m_Scripts.Add("scene.txt", Sjis("頁<KW>\n#\n"));
+    ASSERT_TRUE(m_Game.StartNewGame("scene.txt", true));
+    m_Game.Start();
+    EXPECT_EQ(m_ReturnText, std::vector<std::string>{"menu"});
+    EXPECT_TRUE(m_Game.ButtonLook().replay);
+    Frames(10);
+    Send(WM_LBUTTONUP);
+    Frames(10);  // "#" ends the replay
+    EXPECT_FALSE(m_Game.IsRunning());
+    EXPECT_FALSE(m_Game.Replay());
+    EXPECT_EQ(m_ReturnText, (std::vector<std::string>{"menu", "title"}));
+
+    Begin("頁<KW>\n#\n");
+    EXPECT_EQ(m_ReturnText.back(), "title");
+    EXPECT_FALSE(m_Game.ButtonLook().replay);
+}
+
+TEST_F(GameMainTest, WindowChangesAndHidingFadeTheScreenUnlessSkipping) {
+    Begin("<WinFrame ON>\n頁<KW>\n<WinFrame OFF>\n次<KW>\n#\n");
+    Frames(3);
+    EXPECT_EQ(m_Fades, std::vector<int>{100}) << "WinFrame is shown with a short fade";
+    Send(WM_KEYDOWN, VK_SPACE);  // hide
+    Frames(2);
+    Send(WM_LBUTTONUP);  // shows it again, used up
+    Frames(2);
+    EXPECT_EQ(m_Fades, (std::vector<int>{100, 100, 100}));
+    const int waitAt = Next();
+    Send(WM_KEYDOWN, VK_CONTROL);  // skip: the next WinFrame is not faded
+    Frames(6);
+    EXPECT_GT(Next(), waitAt) << "skipping ran past WinFrame OFF";
+    EXPECT_EQ(m_Fades.size(), 3u);
 }
 
 }  // namespace
