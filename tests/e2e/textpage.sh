@@ -70,6 +70,21 @@ text = full.region(50, 493, 700, 40)
 pink = sum(1 for k in range(0, len(text.data), 3)
            if abs(text.data[k] - 255) <= 6 and abs(text.data[k + 1] - 200) <= 6 and abs(text.data[k + 2] - 220) <= 6)
 print('%s text drawn in the speaker colour (%d pixels)' % ('ok' if pink > 100 else 'FAIL', pink))
+# The picture helpers themselves: the built-in PNG decoder agrees with pngtopnm
+# (when installed) on a snapshot, and a written PNG reads back unchanged.
+import os, pixels
+os.environ['PIXELS_PURE_PYTHON'] = '1'
+pure = load(scratch + '/full.png')
+os.environ['PIXELS_PURE_PYTHON'] = '0'
+fast = pixels._load_ppm_via_netpbm(scratch + '/full.png')
+print('%s PNG decoders agree (%s)' % ('ok' if fast is None or fast.data == pure.data else 'FAIL',
+                                      'pngtopnm not installed' if fast is None else 'compared with pngtopnm'))
+window = pure.region(0, 439, 800, 161)
+pixels.write_png(scratch + '/roundtrip.png', window)
+os.environ['PIXELS_PURE_PYTHON'] = '1'
+back = load(scratch + '/roundtrip.png')
+print('%s written PNG reads back unchanged' % ('ok' if back.data == window.data and back.width == 800 else 'FAIL'))
+del os.environ['PIXELS_PURE_PYTHON']
 # Golden of the whole window region: channel tolerance 8, at most 40 pixels off.
 ok, msg = check_golden(full.region(0, 439, 800, 161), golden + '/textpage-window.png', 8, 40)
 print('%s %s' % ('ok' if ok else 'FAIL', msg))
@@ -78,7 +93,7 @@ PY
 while read -r status rest; do
   if [ "$status" = ok ]; then pass; else fail "$rest"; fi
 done < "$SCRATCH/checks.txt"
-expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" 4 "four picture checks"
+expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" 6 "six picture checks"
 
 # The same page in a window under Xvfb, when it is installed.
 if command -v Xvfb > /dev/null; then
