@@ -126,8 +126,8 @@ expect_eq "$(grep -E ' (TRANSITION|EFFECT) ' "$SCRATCH/t2.txt" | md5sum)" "$(gre
 # PNG; the references themselves are checked against the archived pictures.
 refs=$(cut -d' ' -f7 "$SCRATCH/frames.txt" | sort -u)
 {
-  for spec in $refs; do
-    name=${spec%@*}; x=0; [ "$name" != "$spec" ] && x=${spec#*@}
+  for view in $refs; do
+    name=${view%@*}; x=0; [ "$name" != "$view" ] && x=${view#*@}
     printf '<BgSet %s>\n<BgSetXY %s, 0>\n<UpDate Normal>\n<TW 300>\n' "$name" "$x"
   done
   printf '#\n'
@@ -142,7 +142,7 @@ done
 expect_eq "$k" "$(echo "$refs" | wc -l)" "one reference scene per new scene"
 run "$SCRATCH/tr2.txt" "${args[@]}"
 k=0
-for spec in $refs; do k=$((k + 1)); cp "$SCRATCH/ref-$k.png" "$SCRATCH/ref-$spec.png" 2>/dev/null; done
+for view in $refs; do k=$((k + 1)); cp "$SCRATCH/ref-$k.png" "$SCRATCH/ref-$view.png" 2>/dev/null; done
 
 # Checks on the pictures. Half-way: at least 2 % of the sampled pixels differ
 # from the old scene and 2 % from the new one (for an effect: from the scene).
@@ -154,8 +154,8 @@ import sys
 from pixels import load, check_golden, differing
 scratch, pict, golden, refs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4].split()
 cache = {}
-def scene(spec):
-    name, _, x = spec.partition('@')
+def scene(view):
+    name, _, x = view.partition('@')
     if name not in cache:
         cache[name] = load('%s/%s' % (pict, name))
     return cache[name].region(int(x or 0), 0, 800, 600)
@@ -164,10 +164,10 @@ def same_file(a, b):
         return open(a, 'rb').read() == open(b, 'rb').read()
     except OSError:
         return False
-for spec in refs:
-    n, worst = differing(load('%s/ref-%s.png' % (scratch, spec)).region(0, 0, 800, 600, 3),
-                         scene(spec).region(0, 0, 800, 600, 3), 2)
-    print('%s reference %s shows the picture (%d samples off, largest %d)' % ('ok' if n == 0 else 'FAIL', spec, n, worst))
+for view in refs:
+    n, worst = differing(load('%s/ref-%s.png' % (scratch, view)).region(0, 0, 800, 600, 3),
+                         scene(view).region(0, 0, 800, 600, 3), 2)
+    print('%s reference %s shows the picture (%d samples off, largest %d)' % ('ok' if n == 0 else 'FAIL', view, n, worst))
 for line in open(scratch + '/frames.txt'):
     label, f0, f1, mid, after, old, new = line.split()
     effect = label.startswith('Effect-')
