@@ -4,7 +4,8 @@ set -u
 : "${VELUNAR:?VELUNAR must name the velunar binary}"
 : "${BUILD_DIR:?}"
 SCRATCH=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$SCRATCH"' EXIT
+# E2E_KEEP=DIR keeps the scratch folder (games, traces, snapshots) in DIR for a look afterwards.
+trap 'kill $(jobs -p) 2>/dev/null; [ -n "${E2E_KEEP:-}" ] && rm -rf "$E2E_KEEP" && cp -r "$SCRATCH" "$E2E_KEEP"; rm -rf "$SCRATCH"' EXIT
 export XDG_CONFIG_HOME="$SCRATCH/config"
 export XDG_RUNTIME_DIR="$SCRATCH/run"
 export VELUNAR_REGISTRY="$SCRATCH/registry.reg"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The whole demo played headless (sound mixed into a recording), Enter pressed
+# every 40 frames, from the first page to the end statement (about 4300
+# frames): every scene file is reached, every transition and effect kind the
+# scenario uses runs, every kind of sound file is played, and nothing is
+# reported to the player.
+source "$(dirname "$0")/lib/common.bash"
+GAME="$SCRATCH/game"
+mkdir -p "$GAME"
+for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
+: > "$SCRATCH/in.txt"
+for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
+"$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
+  --quit-after 6000 --trace "$SCRATCH/t.txt" --audio-out "$SCRATCH/mix.wav" > "$SCRATCH/out.txt" 2>&1
+code=$?
+T="$SCRATCH/t.txt"
+expect_eq "$code" 0 "exit code"
+expect_line "$T" '^F[0-9]+ GAME END #$' "the demo is played to its end"
+for s in night s01_school s02_street s03_park s04_hill; do
+  expect_line "$T" "^F[0-9]+ SCRIPT $s.txt " "scene file $s.txt is reached"
+done
+expect_no_line "$T" ' MSGBOX ' "no message box"
+
+# Every transition kind and effect kind written in the scenario appears started in the trace.
+used=$(cat "$SOURCE_DIR"/demo/script/*.txt | grep -oE '<UpDate [A-Za-z0-9]+' | awk '{print $2}' | grep -v '^Normal$' | sort -u)
+for kind in Cross Cross2 Waip Blind Circle Zoom ZoomR Raster Whirl AlphaC Water NoiseC Scroll Scroll2 \
+  ImageCross ImageCross2 Pattern InstantChange; do
+  expect_eq "$(echo "$used" | grep -cx "$kind")" 1 "the scenario uses the transition $kind"
+done
+for kind in $used; do
+  expect_line "$T" "^F[0-9]+ TRANSITION $kind [0-9]+ START$" "transition $kind runs"
+done
+expect_line "$T" 'UPDATE Circle Inside ' "Circle opening from the centre"
+expect_line "$T" 'UPDATE Circle Around ' "Circle sweeping around"
+effects=$(cat "$SOURCE_DIR"/demo/script/*.txt | grep -oE '<Effect [A-Za-z0-9]+' | awk '{print $2}' | sort -u)
+expect_eq "$(echo $effects)" "Blur Blur2 Rotate Shake Water" "the scenario uses every effect kind"
+for kind in $effects; do
+  expect_line "$T" "^F[0-9]+ EFFECT $kind [0-9]+ START$" "effect $kind runs"
+done
+
+# Every decoder: Ogg music, sounds and voices, PCM and ADPCM WAVE, raw MPEG and MPEG in WAVE.
+for f in 01.ogg 02.ogg 00.ogg 20.ogg 03.mp3 knock.wav click.wav rain_loop.wav windchime.mp3 windchime_mp3.wav \
+  chime.ogg mio_004.wav hiyori_002.ogg ren_003.ogg; do
+  expect_line "$T" "SOUND [a-z0-9]+ (PLAY|FADEIN) ${f//./\\.} " "sound $f played"
+done
+expect_line "$T" 'SOUND se03 FADEOUT rain_loop.wav' "the rain fades out"
+expect_no_line "$SCRATCH/out.txt" '(cannot|error|Error)' "nothing reported on the console"
+finish
