@@ -214,6 +214,8 @@ void CGameApp::ConnectGameMain() {
     env.pictures2 = &Pict2Archive();
     env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
     env.effectEnded = [scene] { scene->m_Redraw = 1; };
+    env.commitInstant = [scene, scenario](const char* name) { scene->CommitInstantPicture(scenario->State(), name); };
+    env.setView = [scene, scenario](int x, int y) { scene->SetCommittedView(scenario->State(), x, y); };
     m_TransitionBridge =
         std::make_unique<CSceneTransitionBridge>(*m_Transitions, m_Draw.BackBuffer(), m_Effects.get());
     services.transitions = m_TransitionBridge.get();

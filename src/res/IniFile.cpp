@@ -34,10 +34,12 @@ void CIniFile::Parse(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == ' ' || c == '\t') continue;
-        if (c == '\r') {
+        // CR LF is the form these files are written in; a CR or an LF alone
+        // also ends a line, so a table saved by a Unix editor reads the same.
+        if (c == '\r' || c == '\n') {
             takeLine(line);
             line.clear();
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             continue;
         }
         line += c;

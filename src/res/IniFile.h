@@ -2,7 +2,7 @@
 // (byte-wise key order).
 //
 // Reading rules: spaces and tabs are dropped wherever they occur; a CR ends a
-// line (an LF right after it is skipped, an LF alone does not end a line);
+// line, an LF right after it is skipped, and an LF alone ends a line too;
 // empty lines and lines beginning with "//" are dropped; the first "=" splits
 // key and value, and a line without "=" or with nothing after it is ignored;
 // the first occurrence of a key wins. Saving writes every pair in key order as

@@ -129,6 +129,12 @@ class CScene {
     static void SortDrawOrder(LayerSet& set);
     // Pending -> committed with reference counting.
     void Commit(ScenarioState& state);
+    // The flip-book's last picture becomes the background: loaded into the
+    // pending background layer, the pending set composed into the scene
+    // picture and committed.
+    void CommitInstantPicture(ScenarioState& state, const char* name);
+    // Scroll's end: the committed view offset, and the scene composed with it.
+    void SetCommittedView(ScenarioState& state, int x, int y);
 
     // --- motions ---
     void StartMotion(int layer, int frames, int sx, int sy, int tx, int ty, int easeX, int easeY);
@@ -164,7 +170,7 @@ class CScene {
     CDirectDrawSurface m_CaptureSurface;  // copy of the back buffer for short cross-fades
     CDirectDrawSurface m_WorkSurface;     // used by other screens of the game main task
     CDirectDrawSurface m_WeatherMask;     // its alpha plane holds the weather mask picture
-    CDirectDrawSurface m_ScrollSurface;   // wide picture of a Scroll transition (made by it)
+    CDirectDrawSurface m_ScrollSurface;   // wide picture of a Scroll transition
     CDirectDrawSurface m_PartsSurface;    // message-window parts (loaded by the message window)
     LayerMotion m_Motions[kLayerMotions] = {};
 
@@ -179,6 +185,8 @@ class CScene {
   private:
     void ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     void ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
+    // The wide picture of the Scroll kinds: the pending set at view (0, 0).
+    void ComposeWide(const LayerSet& pending);
     void ExecMove(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars,
                   bool background);
     void ExecSetArgb(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);

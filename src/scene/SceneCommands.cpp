@@ -1,5 +1,6 @@
 // The scene commands of the script: handlers in the command table and the
 // executor they call.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -285,6 +286,7 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
     const int setting = ScreenEffectSetting();
     const bool immediate = kind.empty() || SameNoCase(kind, "Normal") || setting == 0 || m_Skipping;
     if (!immediate && m_Services.transitions) {
+        if (anyScroll) ComposeWide(state.pending);
         TransitionRequest req;
         req.kind = kind;
         req.command = &cmd;
@@ -335,4 +337,39 @@ void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const Va
         return;
     }
     SetTransitionRunning(0);
+}
+
+void CScene::CommitInstantPicture(ScenarioState& state, const char* name) {
+    if (!name || !*name) return;
+    LayerRecord& bg = state.pending.layers[0];
+    LoadLayerPicture(bg, name, m_Services.pictures);
+    bg.tintA = 0;
+    bg.tintOn = 0;
+    SortDrawOrder(state.pending);
+    Compose(m_SceneSurface, state.pending);
+    Compose(m_BeforeSurface, state.committed);
+    Commit(state);
+}
+
+void CScene::ComposeWide(const LayerSet& pending) {
+    // As large as the background picture (at least the screen), the view at
+    // its top-left corner.
+    constexpr int kMaxSide = 8192;
+    int w = kSceneWidth, h = kSceneHeight;
+    const LayerRecord& bg = pending.layers[0];
+    if (const CDirectDrawSurface* pic = bg.present == 1 ? m_PictureSlots.Get(bg.slot) : nullptr) {
+        w = std::clamp(pic->Width(), kSceneWidth, kMaxSide);
+        h = std::clamp(pic->Height(), kSceneHeight, kMaxSide);
+    }
+    EnsureSurface(m_ScrollSurface, w, h);
+    LayerSet wide = pending;
+    wide.viewX = 0;
+    wide.viewY = 0;
+    Compose(m_ScrollSurface, wide);
+}
+
+void CScene::SetCommittedView(ScenarioState& state, int x, int y) {
+    state.committed.viewX = x;
+    state.committed.viewY = y;
+    Compose(m_SceneSurface, state.committed);
 }

@@ -180,12 +180,11 @@ int CMp3::Open(const std::uint8_t* data, std::size_t size) {
     if (m_Kind == Kind::Mpeg) {
         m_Format = platform::AudioFormat{m_Mpeg.Channels(), m_Mpeg.Rate(), 16};
         m_ChunkDest = kFramesPerChunk * 1152u * static_cast<std::uint32_t>(m_Format.BlockAlign());
+        // Any length streams: a source shorter than the reserve simply
+        // reaches its end (or loops) while the reserve is being filled. A
+        // floor on the compressed size compared with decoded bytes would
+        // keep every raw file under about 1.4 MB off the script channels.
         std::size_t capacity = static_cast<std::size_t>(m_ChunkDest) * kReserveChunks;
-        // A raw file shorter than its reserve is for static buffers only.
-        if (sourceBytes != 0 && sourceBytes < capacity) {
-            Close();
-            return 1;
-        }
         m_Reserve.assign(capacity, 0);
     }
     if (!DecodeAhead(0)) {

@@ -145,12 +145,20 @@ expect_line "$T" 'SCREEN title START menu$' "the title comes back at its menu"
 expect_eq "$(grep -c 'SCREEN title OPEN' "$T")" 1 "the menu opens again"
 expect_no_line "$T" 'SCREEN title START logo' "no logo after the player's return"
 
-# "#" at the end of main.txt: the scenario itself returns to the title, which
-# starts again from the logo.
+# "#" at the end of a story: the scenario itself returns to the title, which
+# starts again from the logo. A short story of its own, with the demo's data.
+SHORT_SRC="$SCRATCH/shortsrc"
+SHORT="$SCRATCH/short"
+mkdir -p "$SHORT_SRC" "$SHORT"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$SHORT_SRC/"
+printf '<WinFrame ON>\n一頁目。<KW>\n<WinClear>\n二頁目。<KW>\n<WinClear>\n#\n' > "$SHORT_SRC/main.txt"
+"$BUILD_DIR/arctool" pack "$SHORT/Script.arc" "$SHORT_SRC" --sjis > /dev/null || fail "packing the short story"
+for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$SHORT/$a.arc"; done
 : > "$SCRATCH/story.txt"
-for f in $(seq 20 12 900); do echo "$f click 400 300" >> "$SCRATCH/story.txt"; done
+for f in $(seq 20 12 200); do echo "$f click 400 300" >> "$SCRATCH/story.txt"; done
 T="$SCRATCH/t9.txt"
-run "$T" "$SCRATCH/story.txt" 920 --start main.txt
+"$VELUNAR" --headless --virtual-clock --seed 1 --game "$SHORT" --input "$SCRATCH/story.txt" --quit-after 220 \
+  --trace "$T" --start main.txt
 expect_line "$T" 'GAME END #$' "the story ends"
 expect_line "$T" 'SCREEN title START logo$' "the title starts from the logo"
 

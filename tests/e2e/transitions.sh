@@ -83,6 +83,8 @@ for line in open(sys.argv[2], encoding='utf-8'):
     f = line.rstrip('\n').split(' ', 2)
     if len(f) < 3:
         continue
+    if f[1] == 'GAME' and f[2].startswith('END'):
+        break  # the title's own fades follow
     if f[1] == 'EXEC' and k + 1 < len(cases) and f[2].endswith(' ' + cases[k + 1][2]):
         settle(int(f[0][1:]))
         k += 1

@@ -20,7 +20,7 @@ TEST(IniFile, ParsingRules) {
     } cases[] = {
         {"spaces and tabs dropped", " key \t= O N \r\n", {{"key", "ON"}}},
         {"CR alone ends a line", "a=1\rb=2", {{"a", "1"}, {"b", "2"}}},
-        {"LF alone does not end a line", "a=1\nb=2\r\n", {{"a", "1\nb=2"}}},
+        {"LF alone ends a line too", "a=1\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
         {"empty lines and comments", "\r\n//c=3\r\n  // d=4\r\n\r\ne=5", {{"e", "5"}}},
         {"no = or nothing after it", "novalue\r\nempty=\r\nx=y", {{"x", "y"}}},
         {"first = splits", "url=a=b\r\n", {{"url", "a=b"}}},

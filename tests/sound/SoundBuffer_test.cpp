@@ -321,18 +321,16 @@ TEST_F(SoundBufferTest, TruncatedCompressedFilesPlayWhatIsThereAndNeverOverread)
     EXPECT_EQ(b.BufferBytes(), 4000u);
 }
 
-TEST_F(SoundBufferTest, StreamingCreationAcceptsOggWaveAndLongMp3Only) {
+TEST_F(SoundBufferTest, StreamingCreationAcceptsOggWaveAndMp3) {
     CSoundBuffer b;
     ASSERT_EQ(Stream(b, Ogg(Sine(22050, 1, 22050), 1, 22050)), 0);
     EXPECT_EQ(b.Kind(), 2);
     EXPECT_EQ(b.BufferBytes(), 22050u * 2);  // one second of the source format
     ASSERT_EQ(Stream(b, PcmWave(Sine(1000, 2, 44100), 2, 44100)), 0);
     EXPECT_EQ(b.BufferBytes(), 44100u * 4);
-    // An MP3 shorter than its PCM reserve (32 chunks of 10 frames) must play static.
-    EXPECT_EQ(Stream(b, Mp3(Sine(44100, 2, 44100), 2, 44100)), kSbStreamNoDecoder);
-    EXPECT_STREQ(ErrorLog().LastMessage(),
-                 "CSoundBuffer::CreateStreamSoundBuffer m_Mp3.Open error\n");
-    EXPECT_EQ(b.Kind(), 0);
+    // An MP3 far shorter than its PCM reserve (32 chunks of 10 frames) streams too.
+    EXPECT_EQ(Stream(b, Mp3(Sine(44100, 2, 44100), 2, 44100)), 0);
+    EXPECT_EQ(b.Kind(), 2);
     std::vector<std::uint8_t> junk(1000, 0x11);
     EXPECT_EQ(Stream(b, junk), kSbStreamNoDecoder);
     auto noData = PcmWave(Sine(100, 2, 44100), 2, 44100);
@@ -363,6 +361,28 @@ TEST_F(SoundBufferTest, LongMp3StreamsAndLoopsGapless) {
 
     CSoundBuffer b;
     EXPECT_EQ(Stream(b, mp3), 0);
+}
+
+TEST_F(SoundBufferTest, ShortMp3StreamsAndLoopsWithinOneReserve) {
+    // One second of sound: the reserve of 32 chunks holds it many times over.
+    auto mp3 = Mp3(Sine(44100, 2, 44100, 441), 2, 44100, 0.0);
+    ASSERT_LT(mp3.size(), 32u * 46080u);
+    CMp3 dec;
+    ASSERT_EQ(dec.Open(mp3.data(), mp3.size()), 0);
+    std::vector<std::uint8_t> once(44100u * 4 * 3);
+    EXPECT_EQ(dec.CopyPcm(once.data(), static_cast<std::uint32_t>(once.size()), 0), 99);
+    // The decoded length: what is not silence at the end of the three seconds.
+    std::size_t length = once.size();
+    while (length > 0 && once[length - 1] == 0) --length;
+    length = (length + 3) / 4 * 4;
+    ASSERT_GT(length, 44100u * 4 * 9 / 10);
+    ASSERT_LT(length, 44100u * 4 * 12 / 10);
+    dec.Rewind();
+    std::vector<std::uint8_t> looped(length * 3);
+    EXPECT_EQ(dec.CopyPcm(looped.data(), static_cast<std::uint32_t>(looped.size()), 1), 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(std::equal(looped.begin() + k * length, looped.begin() + (k + 1) * length, once.begin()))
+            << "pass " << k;
 }
 
 TEST_F(SoundBufferTest, VolumeMutePlayPauseStop) {
