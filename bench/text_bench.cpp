@@ -77,6 +77,8 @@ void BM_PageWarmCache(benchmark::State& state) {
     }
     state.counters["freetype_calls"] =
         static_cast<double>(platform::FontService::Instance().RenderCount() - before);
+    state.counters["glyph_maps"] = static_cast<double>(f.tr.GlyphMapCount());
+    state.counters["glyph_map_bytes"] = static_cast<double>(f.tr.GlyphMapBytes());
 }
 BENCHMARK(BM_PageWarmCache)->Unit(benchmark::kMicrosecond);
 
@@ -87,6 +89,8 @@ void BM_PageWarmCacheShadow(benchmark::State& state) {
         f.Page();
         benchmark::ClobberMemory();
     }
+    state.counters["glyph_maps"] = static_cast<double>(f.tr.GlyphMapCount());
+    state.counters["glyph_map_bytes"] = static_cast<double>(f.tr.GlyphMapBytes());
 }
 BENCHMARK(BM_PageWarmCacheShadow)->Unit(benchmark::kMicrosecond);
 

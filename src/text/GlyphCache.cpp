@@ -2,7 +2,8 @@
 
 namespace text {
 
-const GlyphMap* GlyphMapCache::Find(const platform::GlyphBitmap* glyph, int style, std::uint64_t generation) {
+const GlyphMap* GlyphMapCache::Find(const platform::GlyphBitmap* glyph, int style,
+                                    std::uint64_t generation) {
     if (generation != m_Generation) {
         Clear();
         m_Generation = generation;

@@ -51,7 +51,9 @@ struct GlyphMap {
         codes.assign(static_cast<std::size_t>(width) * height, 0);
     }
     std::uint8_t* Row(int j) { return codes.data() + static_cast<std::size_t>(j) * width; }
-    const std::uint8_t* Row(int j) const { return codes.data() + static_cast<std::size_t>(j) * width; }
+    const std::uint8_t* Row(int j) const {
+        return codes.data() + static_cast<std::size_t>(j) * width;
+    }
 };
 
 class GlyphMapCache {
@@ -79,7 +81,8 @@ class GlyphMapCache {
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
             const auto p = reinterpret_cast<std::uintptr_t>(k.glyph);
-            return static_cast<std::size_t>((p >> 4) * 0x9E3779B97F4A7C15ull) ^ static_cast<std::size_t>(k.style);
+            return static_cast<std::size_t>((p >> 4) * 0x9E3779B97F4A7C15ull) ^
+                   static_cast<std::size_t>(k.style);
         }
     };
     std::unordered_map<Key, GlyphMap, KeyHash> m_Maps;

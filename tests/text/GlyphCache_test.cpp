@@ -30,20 +30,23 @@ const char* const kShapeFace = "VelunarMapFace";
         for (int y = 0; y < a.Height(); ++y)
             for (int x = 0; x < a.Width(); ++x)
                 if (a.GetPixel(x, y) != b.GetPixel(x, y))
-                    return ::testing::AssertionFailure() << "pixel differs at " << x << "," << y << ": " << std::hex
-                                                         << a.GetPixel(x, y) << " vs " << b.GetPixel(x, y);
+                    return ::testing::AssertionFailure()
+                           << "pixel differs at " << x << "," << y << ": " << std::hex
+                           << a.GetPixel(x, y) << " vs " << b.GetPixel(x, y);
         return ::testing::AssertionFailure() << "pixel bytes differ";
     }
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
             if (a.Alpha().At(x, y) != b.Alpha().At(x, y))
-                return ::testing::AssertionFailure() << "alpha differs at " << x << "," << y << ": "
-                                                     << int(a.Alpha().At(x, y)) << " vs " << int(b.Alpha().At(x, y));
+                return ::testing::AssertionFailure()
+                       << "alpha differs at " << x << "," << y << ": " << int(a.Alpha().At(x, y))
+                       << " vs " << int(b.Alpha().At(x, y));
     return ::testing::AssertionSuccess();
 }
 
 // Two canvases of one format holding the same random picture and alpha.
-void RandomPair(CDirectDrawSurface& a, CDirectDrawSurface& b, int format, int w, int h, unsigned seed) {
+void RandomPair(CDirectDrawSurface& a, CDirectDrawSurface& b, int format, int w, int h,
+                unsigned seed) {
     ASSERT_EQ(a.Create(w, h, CDirectDrawSurface::kCapsSystemMemory, format), 0);
     ASSERT_EQ(b.Create(w, h, CDirectDrawSurface::kCapsSystemMemory, format), 0);
     std::mt19937 r1(seed), r2(seed);
@@ -59,8 +62,9 @@ class GlyphMapTest : public ::testing::Test {
         plain.SetReferenceMode(true);
     }
     // The same settings on both renderers, then the string drawn by both.
-    void Both(const std::string& face, int cellW, int cellH, int weightLevel, int style, int r, int g, int b, int x,
-              int y, CDirectDrawSurface& onFast, CDirectDrawSurface& onPlain, const std::string& sjis) {
+    void Both(const std::string& face, int cellW, int cellH, int weightLevel, int style, int r,
+              int g, int b, int x, int y, CDirectDrawSurface& onFast, CDirectDrawSurface& onPlain,
+              const std::string& sjis) {
         for (CTextRenderer* t : {&fast, &plain}) {
             t->SetFace(face.c_str());
             t->SetSize(cellW, cellH);
@@ -81,7 +85,8 @@ TEST_F(GlyphMapTest, InstalledFontsMatchThePerPixelRoutines) {
     const struct {
         int cellW, cellH, weight;
         const std::string* face;
-    } sizes[] = {{22, 22, 0, &gothic}, {7, 7, 0, &gothic}, {13, 17, 10, &mincho}, {31, 31, 10, &gothic}};
+    } sizes[] = {
+        {22, 22, 0, &gothic}, {7, 7, 0, &gothic}, {13, 17, 10, &mincho}, {31, 31, 10, &gothic}};
     unsigned seed = 7;
     for (int format : gfxtest::kAllFormats) {
         for (int style : {0, 1, 2, 3, 4, 5}) {
@@ -92,7 +97,8 @@ TEST_F(GlyphMapTest, InstalledFontsMatchThePerPixelRoutines) {
                 // Twice at nearly the same place: the second draw comes from
                 // the map and composites over the first.
                 Both(*s.face, s.cellW, s.cellH, s.weight, style, 250, 131, 7, -6, y, a, b, text);
-                Both(*s.face, s.cellW, s.cellH, s.weight, style, 16, 200, 99, -5, y + 1, a, b, text);
+                Both(*s.face, s.cellW, s.cellH, s.weight, style, 16, 200, 99, -5, y + 1, a, b,
+                     text);
                 y += s.cellH + 2;
             }
             // Clipped at the right and bottom edges.
@@ -114,15 +120,20 @@ TEST_F(GlyphMapTest, OddShapesMatchThePerPixelRoutines) {
         g.left = left, g.top = top, g.width = w, g.height = h, g.advance = 20;
         g.bits.resize(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) g.bits[static_cast<std::size_t>(y) * w + x] = bit(x, y) ? 1 : 0;
+            for (int x = 0; x < w; ++x)
+                g.bits[static_cast<std::size_t>(y) * w + x] = bit(x, y) ? 1 : 0;
         return g;
     };
     const std::string chars[] = {Sjis("一"), Sjis("二"), Sjis("三"), Sjis("四"), Sjis("五")};
     for (int height : {10, 20}) {
-        fs.Preload(kShapeFace, height, 0, chars[0], shape(0, 0, 9, 9, [](int x, int y) { return (x + y) % 4 == 0; }));
-        fs.Preload(kShapeFace, height, 0, chars[1], shape(1, 2, 15, 7, [](int x, int y) { return y == 3 || x == 7; }));
-        fs.Preload(kShapeFace, height, 0, chars[2], shape(-5, -3, 12, 12, [](int x, int y) { return x > y; }));
-        fs.Preload(kShapeFace, height, 0, chars[3], shape(-20, 0, 90, 6, [](int x, int) { return x % 3 != 1; }));
+        fs.Preload(kShapeFace, height, 0, chars[0],
+                   shape(0, 0, 9, 9, [](int x, int y) { return (x + y) % 4 == 0; }));
+        fs.Preload(kShapeFace, height, 0, chars[1],
+                   shape(1, 2, 15, 7, [](int x, int y) { return y == 3 || x == 7; }));
+        fs.Preload(kShapeFace, height, 0, chars[2],
+                   shape(-5, -3, 12, 12, [](int x, int y) { return x > y; }));
+        fs.Preload(kShapeFace, height, 0, chars[3],
+                   shape(-20, 0, 90, 6, [](int x, int) { return x % 3 != 1; }));
         fs.Preload(kShapeFace, height, 0, chars[4],
                    shape(600, 470, 60, 30, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; }));
     }
@@ -181,7 +192,8 @@ TEST_F(GlyphMapTest, CacheStaysWithinItsCap) {
         g.width = 300, g.height = 300, g.advance = 300;
         g.bits.assign(300 * 300, 0);
         for (int y = 0; y < 300; ++y)
-            for (int x = 0; x < 300; ++x) g.bits[static_cast<std::size_t>(y) * 300 + x] = ((x / (1 + k % 7)) + y) & 1;
+            for (int x = 0; x < 300; ++x)
+                g.bits[static_cast<std::size_t>(y) * 300 + x] = ((x / (1 + k % 7)) + y) & 1;
         fs.Preload(kShapeFace, 300, 0, c, std::move(g));
     }
     fast.SetFace(kShapeFace);
@@ -213,10 +225,12 @@ TEST_F(GlyphMapTest, CacheStaysWithinItsCap) {
 TEST(GlyphCacheDivide, ExactForEveryCompositeQuotient) {
     for (std::uint32_t n = 1; n <= 255; ++n)
         for (std::uint32_t x = 0; x < 65536; ++x)
-            if (text::DivideSmall(x, n) != x / n) FAIL() << x << " / " << n << " gave " << text::DivideSmall(x, n);
+            if (text::DivideSmall(x, n) != x / n)
+                FAIL() << x << " / " << n << " gave " << text::DivideSmall(x, n);
     // The top of the range the contract gives.
     for (std::uint32_t n : {1u, 3u, 7u, 127u, 254u, 255u})
-        for (std::uint32_t x = (1u << 24) - 4096; x < (1u << 24); ++x) ASSERT_EQ(text::DivideSmall(x, n), x / n) << x;
+        for (std::uint32_t x = (1u << 24) - 4096; x < (1u << 24); ++x)
+            ASSERT_EQ(text::DivideSmall(x, n), x / n) << x;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ namespace {
 const char* const kPageFace = "VelunarPageFace";
 
 // Characters of the test pages; each gets its own shape per height and weight.
-const char* const kPageChars[] = {"春", "夏", "秋", "冬", "あ", "い", "う", "え", "、", "A", "ふ", "り"};
+const char* const kPageChars[] = {"春", "夏", "秋", "冬", "あ", "い",
+                                  "う", "え", "、", "A",  "ふ", "り"};
 
 struct Rng {
     std::uint32_t s;
@@ -58,7 +59,8 @@ platform::GlyphBitmap Shape(std::uint32_t seed, int height) {
     g.advance = height;
     g.bits.assign(static_cast<std::size_t>(g.width) * g.height, 0);
     auto set = [&](int x, int y, int v) {
-        if (x >= 0 && y >= 0 && x < g.width && y < g.height) g.bits[static_cast<std::size_t>(y) * g.width + x] = v;
+        if (x >= 0 && y >= 0 && x < g.width && y < g.height)
+            g.bits[static_cast<std::size_t>(y) * g.width + x] = v;
     };
     const int strokes = 2 + rng.Below(4);
     for (int k = 0; k < strokes; ++k) {
@@ -69,11 +71,13 @@ platform::GlyphBitmap Shape(std::uint32_t seed, int height) {
             for (int i = 0; i < len; ++i)
                 for (int d = 0; d < t; ++d) set(x0 + dir * i / 2 + d, i, 1);
         } else if (rng.Below(2)) {  // horizontal
-            const int y0 = rng.Below(g.height), x0 = rng.Below(g.width / 2 + 1), x1 = x0 + rng.Below(g.width) + 1;
+            const int y0 = rng.Below(g.height), x0 = rng.Below(g.width / 2 + 1),
+                      x1 = x0 + rng.Below(g.width) + 1;
             for (int y = y0; y < y0 + t; ++y)
                 for (int x = x0; x < x1; ++x) set(x, y, 1);
         } else {  // vertical
-            const int x0 = rng.Below(g.width), y0 = rng.Below(g.height / 2 + 1), y1 = y0 + rng.Below(g.height) + 1;
+            const int x0 = rng.Below(g.width), y0 = rng.Below(g.height / 2 + 1),
+                      y1 = y0 + rng.Below(g.height) + 1;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x0 + t; ++x) set(x, y, 1);
         }
@@ -127,7 +131,8 @@ struct Combo {
 };
 const Combo kCombos[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0},
                          {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
-const int kFormats[] = {gfx::kFormat8888, gfx::kFormat888, gfx::kFormat565, gfx::kFormat555, gfx::kFormatDib};
+const int kFormats[] = {gfx::kFormat8888, gfx::kFormat888, gfx::kFormat565, gfx::kFormat555,
+                        gfx::kFormatDib};
 
 class PageChecksumTest : public ::testing::Test {
   protected:
@@ -214,15 +219,17 @@ TEST_F(PageChecksumTest, PagesInEveryStyleAndFormat) {
             const std::uint64_t sum = Checksum(layer, first);
             char text[32];
             std::snprintf(text, sizeof(text), "0x%016llxull", static_cast<unsigned long long>(sum));
-            EXPECT_EQ(sum, kPageSums[f][c]) << "format " << kFormats[f] << " combo " << c << ": " << text;
+            EXPECT_EQ(sum, kPageSums[f][c])
+                << "format " << kFormats[f] << " combo " << c << ": " << text;
         }
     }
 }
 
 // The choice and canvas routes on the same glyphs: every style drawn into an
 // opaque surface (a grey background) and into a 24-bit canvas, one row each.
-const std::uint64_t kOpaqueSums[5] = {0xedadd616596e0b74ull, 0x7c330534d4f2eb06ull, 0x43443632bec0d772ull,
-                                      0x6ad40cbb18d9e07dull, 0x7c330534d4f2eb06ull};
+const std::uint64_t kOpaqueSums[5] = {0xedadd616596e0b74ull, 0x7c330534d4f2eb06ull,
+                                      0x43443632bec0d772ull, 0x6ad40cbb18d9e07dull,
+                                      0x7c330534d4f2eb06ull};
 const std::uint64_t kCanvasSum = 0x13727c603035fb78ull;
 
 TEST_F(PageChecksumTest, OpaqueSurfaceAndCanvasInEveryStyle) {
