@@ -2,7 +2,9 @@
 // double-byte characters with ruby, anti-aliased and outlined, 22 x 22 cells,
 // into an 800 x 600 text canvas. Warm: every glyph already in the font
 // service's cache (what re-rendering a page costs). Cold: the cache emptied
-// before each page, so each glyph goes through FreeType.
+// before each page, so each glyph goes through FreeType (and every styled
+// glyph is made again). Shadow: the warm page with shadow and bold on, each
+// character drawn twice, the second pass composited over the first.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -28,12 +30,14 @@ struct PageFixture {
     std::string line2 = Sjis("ひよりは窓辺に座って、まだ知らない明日のことを考えていた。");
     std::string line3 = Sjis("物語はここから始まる。そう信じて、彼女は小さく笑った。");
 
-    PageFixture() {
+    explicit PageFixture(bool shadow = false) {
         tr.Init();
         std::memset(sys.get(), 0, sizeof(SystemData));
         std::strcpy(sys->m_FontFace, Sjis("ＭＳ ゴシック").c_str());
         sys->m_AntiAlias = 1;
         sys->m_Outline = 1;
+        sys->m_Shadow = shadow ? 1 : 0;
+        sys->m_Bold = shadow ? 1 : 0;
         std::memset(st.get(), 0, sizeof(ScenarioState));
         CMessageWindow::Services s;
         s.renderer = &tr;
@@ -73,8 +77,22 @@ void BM_PageWarmCache(benchmark::State& state) {
     }
     state.counters["freetype_calls"] =
         static_cast<double>(platform::FontService::Instance().RenderCount() - before);
+    state.counters["glyph_maps"] = static_cast<double>(f.tr.GlyphMapCount());
+    state.counters["glyph_map_bytes"] = static_cast<double>(f.tr.GlyphMapBytes());
 }
 BENCHMARK(BM_PageWarmCache)->Unit(benchmark::kMicrosecond);
+
+void BM_PageWarmCacheShadow(benchmark::State& state) {
+    PageFixture f(true);
+    f.Page();
+    for (auto _ : state) {
+        f.Page();
+        benchmark::ClobberMemory();
+    }
+    state.counters["glyph_maps"] = static_cast<double>(f.tr.GlyphMapCount());
+    state.counters["glyph_map_bytes"] = static_cast<double>(f.tr.GlyphMapBytes());
+}
+BENCHMARK(BM_PageWarmCacheShadow)->Unit(benchmark::kMicrosecond);
 
 void BM_PageColdCache(benchmark::State& state) {
     PageFixture f;

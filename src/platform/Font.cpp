@@ -206,9 +206,9 @@ struct FontService::Impl {
         return file;
     }
 
-    int FaceId(const std::string& faceSjis, bool bold) {
+    int FaceId(std::string_view faceSjis, bool bold) {
         if (lastFaceId >= 0 && bold == lastBold && faceSjis == lastFace) return lastFaceId;
-        std::string key = faceSjis;
+        std::string key(faceSjis);
         key += bold ? "\x01" "b" : "\x01" "n";
         auto it = faceIds.find(key);
         int id;
@@ -218,7 +218,7 @@ struct FontService::Impl {
             Face f;
             int index = 0;
             std::string family;
-            std::string file = Resolve(faceSjis, bold, index, family, f.synthBold);
+            std::string file = Resolve(std::string(faceSjis), bold, index, family, f.synthBold);
             if (lib && !file.empty()) {
                 if (FT_New_Face(lib, file.c_str(), index, &f.face) != 0) {
                     f.face = nullptr;
@@ -247,7 +247,10 @@ FontService& FontService::Instance() {
 FontService::FontService() : m_Impl(std::make_unique<Impl>()) {}
 FontService::~FontService() = default;
 
-void FontService::ClearGlyphCache() { m_Impl->glyphs.clear(); }
+void FontService::ClearGlyphCache() {
+    m_Impl->glyphs.clear();
+    ++m_Generation;
+}
 std::size_t FontService::CachedGlyphs() const { return m_Impl->glyphs.size(); }
 
 std::string FontService::ResolveFile(std::string_view faceSjis, int weight, std::string* family) {
@@ -283,11 +286,12 @@ void FontService::Preload(std::string_view faceSjis, int height, int weight, std
     std::uint32_t code;
     std::size_t bytes;
     CharCode(sjisChar, code, bytes);
-    const int faceId = m_Impl->FaceId(std::string(faceSjis), IsBold(weight));
+    const int faceId = m_Impl->FaceId(faceSjis, IsBold(weight));
     const std::uint64_t key = (static_cast<std::uint64_t>(faceId) << 48) | (static_cast<std::uint64_t>(height) << 32) |
                               (static_cast<std::uint64_t>(weight) << 16) | code;
     glyph.bits.resize(static_cast<std::size_t>(std::max(0, glyph.width)) * std::max(0, glyph.height));
     m_Impl->glyphs[key] = std::make_unique<GlyphBitmap>(std::move(glyph));
+    ++m_Generation;
 }
 
 const GlyphBitmap* FontService::Glyph(std::string_view faceSjis, int height, int weight,
@@ -307,7 +311,7 @@ const GlyphBitmap* FontService::Glyph(std::string_view faceSjis, int height, int
         }
     }
     const bool bold = IsBold(weight);
-    const int faceId = m_Impl->FaceId(std::string(faceSjis), bold);
+    const int faceId = m_Impl->FaceId(faceSjis, bold);
     const std::uint64_t key = (static_cast<std::uint64_t>(faceId) << 48) | (static_cast<std::uint64_t>(height) << 32) |
                               (static_cast<std::uint64_t>(weight) << 16) | code;
     auto it = m_Impl->glyphs.find(key);

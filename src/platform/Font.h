@@ -16,7 +16,10 @@
 //
 // Rendered glyphs are cached by (face, height, weight, character) for the
 // whole run; a cached glyph never calls FreeType again. RenderCount() counts
-// the FreeType renders so tests can check the cache.
+// the FreeType renders so tests can check the cache. A returned glyph stays
+// valid and unchanged until the cache is cleared or a glyph is preloaded;
+// both advance Generation(), so whoever keeps results derived from glyphs
+// (keyed by glyph address) knows when to drop them.
 //
 // Weight follows the Windows font weights: 600 and above is bold. A bold face
 // of the family is taken when fontconfig finds one; otherwise the outline is
@@ -83,6 +86,8 @@ class FontService {
 
     // FreeType renders since start (cache misses that reached FreeType).
     std::uint64_t RenderCount() const { return m_RenderCount; }
+    // Advanced whenever a cached glyph may have been freed or replaced.
+    std::uint64_t Generation() const { return m_Generation; }
     // Drops every cached glyph (faces stay open).
     void ClearGlyphCache();
     std::size_t CachedGlyphs() const;
@@ -91,6 +96,7 @@ class FontService {
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
     std::uint64_t m_RenderCount = 0;
+    std::uint64_t m_Generation = 0;
 };
 
 // The family name an alias rule gives for a Windows face name (UTF-8), or

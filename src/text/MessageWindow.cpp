@@ -57,6 +57,7 @@ TextStyleSettings CMessageWindow::Style() const {
 }
 
 void CMessageWindow::CreateColourPicture(CDirectDrawSurface& s, int w, int h, int r, int g, int b, int alpha) {
+    ForgetCanvasInk(s);
     s.Release();
     if (s.Create(w, h, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format) != 0) {
         ErrorLog().Printf("CMessageWindow picture %d x %d not created", w, h);
@@ -137,13 +138,61 @@ const CDirectDrawSurface* CMessageWindow::IconPicture(int row) {
     return out;
 }
 
+CMessageWindow::CanvasInk* CMessageWindow::InkOf(const CDirectDrawSurface& canvas) {
+    for (int w = 0; w < kWindowCount; ++w)
+        if (&canvas == &m_Layers[kTextLayer + w]) return &m_Ink[w];
+    if (&canvas == &m_Offscreen) return &m_Ink[kWindowCount];
+    return nullptr;
+}
+
+bool CMessageWindow::InkHolds(const CanvasInk& k, const CDirectDrawSurface& canvas) const {
+    return k.known && k.pixels == canvas.PixelPtr() && k.alpha == canvas.Alpha().Pixels() &&
+           k.width == canvas.Width() && k.height == canvas.Height() && k.format == canvas.Format();
+}
+
+void CMessageWindow::ForgetCanvasInk(const CDirectDrawSurface& canvas) {
+    if (CanvasInk* k = InkOf(canvas)) *k = CanvasInk{};
+}
+
+void CMessageWindow::ClearCanvas(CDirectDrawSurface& canvas) {
+    if (!canvas.HasPixels()) return;
+    const int w = canvas.Width(), h = canvas.Height();
+    CanvasInk* k = InkOf(canvas);
+    if (k && InkHolds(*k, canvas)) {
+        // Black is all-zero bytes in every pixel layout.
+        const InkBounds& r = k->ink;
+        const int bpp = gfx::BytesPerPixel(canvas.Format());
+        const int l = std::max(0, r.left), t = std::max(0, r.top);
+        const int rr = std::min(w, r.right), b = std::min(h, r.bottom);
+        for (int y = t; y < b && l < rr; ++y)
+            std::memset(canvas.PixelRow(y) + static_cast<std::size_t>(l) * bpp, 0,
+                        static_cast<std::size_t>(rr - l) * bpp);
+        canvas.Alpha().FillRect(l, t, rr - l, b - t, 0);
+        canvas.AddDirty(0, 0, w, h);
+    } else {
+        canvas.Fill(0, 0, w, h, 0, 0, 0);
+        canvas.Alpha().Fill(0);
+    }
+    if (!k) return;
+    *k = CanvasInk{};
+    // Only a canvas whose alpha plane matches it is one the renderer draws into.
+    k->known = canvas.Alpha().Exists() && canvas.Alpha().Width() == w && canvas.Alpha().Height() == h &&
+               gfx::BytesPerPixel(canvas.Format()) > 0;
+    k->pixels = canvas.PixelPtr();
+    k->alpha = canvas.Alpha().Pixels();
+    k->width = w;
+    k->height = h;
+    k->format = canvas.Format();
+}
+
 void CMessageWindow::Render(CDirectDrawSurface& canvas, const WindowTextRecord& rec, int dx, int dy,
                             bool readColourAllowed, bool lineRead) {
     if (!canvas.HasPixels()) return;
-    canvas.Fill(0, 0, canvas.Width(), canvas.Height(), 0, 0, 0);
-    canvas.Alpha().Fill(0);
+    ClearCanvas(canvas);
     CTextRenderer* tr = m_Svc.renderer;
     if (!tr) return;
+    CanvasInk* ink = InkOf(canvas);
+    tr->ResetInk();
     const TextStyleSettings st = Style();
     tr->SetWeight(st.bold * 10);
     const SystemData* sys = m_Svc.system;
@@ -164,8 +213,18 @@ void CMessageWindow::Render(CDirectDrawSurface& canvas, const WindowTextRecord& 
         if (c.glyph[0] == '\n' && c.glyph[1] == 0) continue;
         if (c.iconFlag) {
             if (c.iconNumber == text::kNoIcon) continue;
-            if (const CDirectDrawSurface* pic = IconPicture(c.iconNumber))
-                canvas.StretchBlit(dx + c.x, dy + c.y, *pic, c.width * 1024 / 25);
+            if (const CDirectDrawSurface* pic = IconPicture(c.iconNumber)) {
+                const int scale = c.width * 1024 / 25;
+                canvas.StretchBlit(dx + c.x, dy + c.y, *pic, scale);
+                if (ink) {
+                    const std::int64_t sw = static_cast<std::int64_t>(scale) * pic->Width() / 1024;
+                    const std::int64_t sh = static_cast<std::int64_t>(scale) * pic->Height() / 1024;
+                    const int x0 = dx + c.x, y0 = dy + c.y;
+                    ink->ink.Add(std::max(0, x0), std::max(0, y0),
+                                 static_cast<int>(std::min<std::int64_t>(cw, x0 + std::max<std::int64_t>(0, sw))),
+                                 static_cast<int>(std::min<std::int64_t>(ch, y0 + std::max<std::int64_t>(0, sh))));
+                }
+            }
             continue;
         }
         tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x, dy + c.y, c.width,
@@ -177,6 +236,7 @@ void CMessageWindow::Render(CDirectDrawSurface& canvas, const WindowTextRecord& 
         tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x, dy + c.y, c.width,
                            c.height, 255, 255, 255, st, true);
     }
+    if (ink) ink->ink.Add(tr->Ink());
 }
 
 int CMessageWindow::RevealInterval(const ScenarioState& state) const {
@@ -204,6 +264,18 @@ void CMessageWindow::CopyRevealRect(int x, int y, int w, int h) {
     if (!layer.HasPixels() || !m_Offscreen.HasPixels()) return;
     layer.Blit(x, y, w, h, m_Offscreen, x, y, 0);
     layer.Alpha().Copy(x, y, w, h, m_Offscreen.Alpha(), x, y, 0);
+    // What the copy can leave on the layer: the rectangle, or only its part
+    // inside the reveal canvas's ink (the rest of the canvas is clear).
+    CanvasInk& li = m_Ink[m_Reveal.window];
+    if (!li.known) return;
+    InkBounds r;
+    r.Add(std::max(0, x), std::max(0, y), std::min(layer.Width(), x + w), std::min(layer.Height(), y + h));
+    const CanvasInk& oi = m_Ink[kWindowCount];
+    if (InkHolds(oi, m_Offscreen)) {
+        r.left = std::max(r.left, oi.ink.left), r.top = std::max(r.top, oi.ink.top);
+        r.right = std::min(r.right, oi.ink.right), r.bottom = std::min(r.bottom, oi.ink.bottom);
+    }
+    li.ink.Add(r);
 }
 
 void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew, int intervalMs, std::uint32_t now,
@@ -214,6 +286,7 @@ void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew
     if (!layer.HasPixels()) return;
     if (!m_Offscreen.HasPixels() || m_Offscreen.Width() != layer.Width() || m_Offscreen.Height() != layer.Height() ||
         m_Offscreen.Format() != layer.Format()) {
+        ForgetCanvasInk(m_Offscreen);
         m_Offscreen.Release();
         m_Offscreen.Create(layer.Width(), layer.Height(), CDirectDrawSurface::kCapsSystemMemory, layer.Format());
     }
@@ -246,8 +319,7 @@ void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew
         }
     }
     // The layer keeps what was shown before: the earlier characters.
-    layer.Fill(0, 0, layer.Width(), layer.Height(), 0, 0, 0);
-    layer.Alpha().Fill(0);
+    ClearCanvas(layer);
     rv.active = true;
     rv.interval = intervalMs;
     rv.lastStart = now;

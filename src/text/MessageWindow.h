@@ -146,9 +146,14 @@ class CMessageWindow {
     // The trace line of a fully shown page.
     void TracePage(const ScenarioState& state, int w) const;
 
+    // The text layers (and the reveal canvas) are cleared by the rectangles
+    // the window drew into them since their last clear, so a caller that
+    // writes into one of them itself must call ForgetCanvasInk afterwards.
     CDirectDrawSurface& LayerPicture(int layer) { return m_Layers[layer]; }
     CDirectDrawSurface& Parts() { return m_Parts; }
     CDirectDrawSurface& RevealCanvas() { return m_Offscreen; }
+    // The next clear of canvas is a whole one.
+    void ForgetCanvasInk(const CDirectDrawSurface& canvas);
 
   private:
     struct RevealChar {
@@ -170,6 +175,24 @@ class CMessageWindow {
         const ScenarioState* state = nullptr;
     };
 
+    // What the window knows of a canvas it renders into: outside ink the
+    // canvas is black with alpha 0. Kept for the text layers and the reveal
+    // canvas, and trusted only while the canvas is still the picture the
+    // record was made for (pixels, alpha plane, size, format).
+    struct CanvasInk {
+        bool known = false;
+        const std::uint8_t* pixels = nullptr;
+        const std::uint8_t* alpha = nullptr;
+        int width = 0, height = 0, format = 0;
+        InkBounds ink;
+    };
+    CanvasInk* InkOf(const CDirectDrawSurface& canvas);
+    bool InkHolds(const CanvasInk& k, const CDirectDrawSurface& canvas) const;
+    // Black and alpha 0 over the whole canvas; only the inked rectangle is
+    // written when the canvas is known (the dirty rectangle grows by the
+    // whole canvas either way).
+    void ClearCanvas(CDirectDrawSurface& canvas);
+
     bool ValidWindow(int w, const char* where) const;
     TextStyleSettings Style() const;
     void CreateColourPicture(CDirectDrawSurface& s, int w, int h, int r, int g, int b, int alpha);
@@ -186,6 +209,7 @@ class CMessageWindow {
     std::map<int, std::unique_ptr<CDirectDrawSurface>> m_IconPictures;
     RevealState m_Reveal;
     int m_WaitTick = 0;
+    CanvasInk m_Ink[kWindowCount + 1];  // the text layers, then the reveal canvas
 };
 
 // The message-window drawing task: while a transition runs with WinDisplay on

@@ -150,6 +150,7 @@ void CTextRenderer::Release() {
     m_Scratch.shrink_to_fit();
     m_Mark.clear();
     m_Mark.shrink_to_fit();
+    m_Maps.Clear();
 }
 
 void CTextRenderer::SetFace(const char* sjis) {
@@ -184,10 +185,13 @@ void CTextRenderer::ClearScratch() {
 }
 
 bool CTextRenderer::Rasterise(std::string_view ch, int origin, int scale) {
+    return RasteriseGlyph(platform::FontService::Instance().Glyph(m_Face, m_CellH * scale, m_Weight, ch), origin);
+}
+
+bool CTextRenderer::RasteriseGlyph(const platform::GlyphBitmap* g, int origin) {
     ClearScratch();
     m_BoxL = m_BoxT = 0;
     m_BoxR = m_BoxB = -1;
-    const platform::GlyphBitmap* g = platform::FontService::Instance().Glyph(m_Face, m_CellH * scale, m_Weight, ch);
     if (!g || g->bits.empty()) return false;
     const int x0 = origin + g->left, y0 = origin + g->top;
     const int gx0 = std::max(0, -x0), gy0 = std::max(0, -y0);
@@ -233,7 +237,7 @@ int CoverageJ(const F& p, int x, int y) {
 
 }  // namespace
 
-void CTextRenderer::DrawCharAlpha(Target& t, std::string_view ch, int x, int y) {
+void CTextRenderer::DrawCharAlphaReference(Target& t, std::string_view ch, int x, int y) {
     const int style = m_Style;
     if (style == 1 || style >= 5) return;
     const int cellW = 2 * m_CellW, cellH = m_CellH;
@@ -241,6 +245,7 @@ void CTextRenderer::DrawCharAlpha(Target& t, std::string_view ch, int x, int y) 
     const int i0 = std::max(0, -x), j0 = std::max(0, -y);
     const int i1 = std::min(cellW, t.w - x), j1 = std::min(cellH, t.h - y);
     if (i0 >= i1 || j0 >= j1) return;
+    m_Ink.Add(x + i0, y + j0, x + i1, y + j1);
     int fr, fg, fb;
     ToFields(t.format, m_R, m_G, m_B, fr, fg, fb);
     const Samples sc{m_Scratch.data(), kScratchWidth, kScratchHeight};
@@ -336,6 +341,249 @@ void CTextRenderer::DrawCharAlpha(Target& t, std::string_view ch, int x, int y) 
             average(sx, sy, r, g, b);
             t.Composite(x + i, y + j, O, r, g, b);
         }
+}
+
+// The routines of the alpha path, recording instead of drawing: the same
+// scratch, the same sample ranges and the same tests as the per-pixel
+// drawing above, each cell pixel getting the code of what it would be drawn
+// with (see text/GlyphCache.h). Pixels left of or above the cell are never
+// drawn and are left out.
+void CTextRenderer::BuildMap(const platform::GlyphBitmap* glyph, int style, text::GlyphMap& map) {
+    using text::kTextColour;
+    map = text::GlyphMap{};
+    if (style == 0) {
+        if (!RasteriseGlyph(glyph, 4)) return;
+        map.Resize(std::max(0, m_BoxL - 4), std::max(0, m_BoxT - 4), m_BoxR - 4, m_BoxB - 4);
+        for (int j = 0; j < map.height; ++j) {
+            std::uint8_t* row = map.Row(j);
+            for (int i = 0; i < map.width; ++i)
+                if (S(4 + map.x0 + i, 4 + map.y0 + j)) row[i] = static_cast<std::uint8_t>(1 << 4 | kTextColour);
+        }
+        return;
+    }
+    if (!RasteriseGlyph(glyph, 8)) return;
+    const Samples sc{m_Scratch.data(), kScratchWidth, kScratchHeight};
+    if (style == 2) {
+        map.Resize(std::max(0, (m_BoxL - 9 + 1) / 2), std::max(0, (m_BoxT - 9 + 1) / 2), (m_BoxR - 7) / 2,
+                   (m_BoxB - 7) / 2);
+        for (int j = 0; j < map.height; ++j) {
+            std::uint8_t* row = map.Row(j);
+            for (int i = 0; i < map.width; ++i) {
+                const int J = CoverageJ(sc, 8 + 2 * (map.x0 + i), 8 + 2 * (map.y0 + j));
+                if (J) row[i] = static_cast<std::uint8_t>(J << 4 | kTextColour);
+            }
+        }
+        return;
+    }
+    // Outlined styles: the mark plane as the drawing builds it.
+    const int ml = std::max(0, m_BoxL - 3), mt = std::max(0, m_BoxT - 3);
+    const int mr = std::min(kScratchWidth - 1, m_BoxR + 3), mb = std::min(kScratchHeight - 1, m_BoxB + 3);
+    for (int yy = mt; yy <= mb; ++yy) {
+        std::uint8_t* row = &m_Mark[static_cast<std::size_t>(yy) * kScratchWidth];
+        for (int xx = ml; xx <= mr; ++xx) {
+            std::uint8_t m = 0;
+            if (sc(xx, yy)) {
+                m = 1;
+            } else {
+                if (sc(xx, yy - 1) | sc(xx, yy + 1) | sc(xx - 1, yy) | sc(xx + 1, yy)) m = 2;
+                if (sc(xx, yy - 2) | sc(xx, yy + 2) | sc(xx - 2, yy) | sc(xx + 2, yy)) m |= 4;
+            }
+            row[xx] = m;
+        }
+    }
+    auto mark = [&](int xx, int yy) -> int {
+        return (xx >= ml && xx <= mr && yy >= mt && yy <= mb) ? m_Mark[static_cast<std::size_t>(yy) * kScratchWidth + xx]
+                                                            : 0;
+    };
+    // The 2x2 block's glyph and rim samples (the average's ingredients).
+    auto mix = [&](int sx, int sy) {
+        int g = 0, r = 0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                const int m = mark(sx + dx, sy + dy);
+                if (m & 1) {
+                    ++g;
+                } else if (m & 2) {
+                    ++r;
+                }
+            }
+        return text::MixIndex(g, r);
+    };
+    map.Resize(std::max(0, (ml - 9 + 1) / 2), std::max(0, (mt - 9 + 1) / 2), (mr - 7) / 2, (mb - 7) / 2);
+    auto marked = [&](int xx, int yy) -> int { return mark(xx, yy) != 0; };
+    for (int j = 0; j < map.height; ++j) {
+        std::uint8_t* row = map.Row(j);
+        for (int i = 0; i < map.width; ++i) {
+            const int sx = 8 + 2 * (map.x0 + i), sy = 8 + 2 * (map.y0 + j);
+            if (style == 3) {
+                if (mark(sx, sy) & 3) row[i] = static_cast<std::uint8_t>(1 << 4 | mix(sx, sy));
+            } else {
+                const int J = CoverageJ(marked, sx, sy);
+                if (J) row[i] = static_cast<std::uint8_t>(J << 4 | mix(sx, sy));
+            }
+        }
+    }
+}
+
+namespace {
+
+// Channel fields of one pixel format, read and written in place.
+template <int F>
+struct PixelIO;
+template <>
+struct PixelIO<gfx::kFormat8888> {
+    static constexpr int kBytes = 4;
+    static void Read(const std::uint8_t* p, int& r, int& g, int& b) { b = p[0], g = p[1], r = p[2]; }
+    static void Write(std::uint8_t* p, int r, int g, int b) {
+        p[0] = static_cast<std::uint8_t>(b), p[1] = static_cast<std::uint8_t>(g), p[2] = static_cast<std::uint8_t>(r);
+        p[3] = 0;
+    }
+};
+template <>
+struct PixelIO<gfx::kFormat888> {
+    static constexpr int kBytes = 3;
+    static void Read(const std::uint8_t* p, int& r, int& g, int& b) { b = p[0], g = p[1], r = p[2]; }
+    static void Write(std::uint8_t* p, int r, int g, int b) {
+        p[0] = static_cast<std::uint8_t>(b), p[1] = static_cast<std::uint8_t>(g), p[2] = static_cast<std::uint8_t>(r);
+    }
+};
+template <>
+struct PixelIO<gfx::kFormat565> {
+    static constexpr int kBytes = 2;
+    static void Read(const std::uint8_t* p, int& r, int& g, int& b) {
+        const unsigned v = p[0] | (p[1] << 8);
+        r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    }
+    static void Write(std::uint8_t* p, int r, int g, int b) {
+        const unsigned v = (r << 11) | (g << 5) | b;
+        p[0] = static_cast<std::uint8_t>(v), p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+};
+template <>
+struct PixelIO<gfx::kFormat555> {
+    static constexpr int kBytes = 2;
+    static void Read(const std::uint8_t* p, int& r, int& g, int& b) {
+        const unsigned v = p[0] | (p[1] << 8);
+        r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+    }
+    static void Write(std::uint8_t* p, int r, int g, int b) {
+        const unsigned v = (r << 10) | (g << 5) | b;
+        p[0] = static_cast<std::uint8_t>(v), p[1] = static_cast<std::uint8_t>(v >> 8);
+    }
+};
+
+struct Fields {
+    int r, g, b;
+};
+
+// What a map's codes mean for one draw: colours in the destination's fields
+// by the low nibble, the coverage alpha by the high nibble (0 = write the
+// colour with alpha 255, the styles without anti-aliasing).
+struct MapPalette {
+    Fields colour[16];
+    int coverage[9];
+    bool composite;
+};
+
+// Blends map pixels [ia, ib) x [ja, jb) of the cell at (x, y). A composite
+// over alpha a with coverage O is, as in the per-pixel routine,
+//   s = a (255 - O) / 255, alpha O + s, channel (old s + text O) / (O + s),
+// which is the text colour with alpha O where a is 0 or O is 255.
+template <int F>
+void BlendMap(std::uint8_t* px, int pitch, AlphaMap& alpha, const text::GlyphMap& map, int x, int y, int ia, int ib,
+              int ja, int jb, const MapPalette& pal) {
+    using IO = PixelIO<F>;
+    for (int j = ja; j < jb; ++j) {
+        const std::uint8_t* codes = map.Row(j - map.y0) - map.x0;
+        std::uint8_t* row = px + static_cast<std::size_t>(y + j) * pitch + static_cast<std::size_t>(x) * IO::kBytes;
+        std::uint8_t* al = alpha.Row(y + j) + x;
+        for (int i = ia; i < ib; ++i) {
+            const int code = codes[i];
+            if (!code) continue;
+            const Fields& c = pal.colour[code & 15];
+            std::uint8_t* p = row + i * IO::kBytes;
+            if (!pal.composite) {
+                IO::Write(p, c.r, c.g, c.b);
+                al[i] = 255;
+                continue;
+            }
+            const int O = pal.coverage[code >> 4];
+            const int a = al[i];
+            if (a == 0 || O == 255) {
+                IO::Write(p, c.r, c.g, c.b);
+                al[i] = static_cast<std::uint8_t>(O);
+                continue;
+            }
+            const int s = a * (255 - O) / 255;
+            const std::uint32_t n = static_cast<std::uint32_t>(O + s);
+            int r, g, b;
+            IO::Read(p, r, g, b);
+            IO::Write(p, static_cast<int>(text::DivideSmall(static_cast<std::uint32_t>(r * s + c.r * O), n)),
+                      static_cast<int>(text::DivideSmall(static_cast<std::uint32_t>(g * s + c.g * O), n)),
+                      static_cast<int>(text::DivideSmall(static_cast<std::uint32_t>(b * s + c.b * O), n)));
+            al[i] = static_cast<std::uint8_t>(n);
+        }
+    }
+}
+
+}  // namespace
+
+void CTextRenderer::DrawCharAlpha(Target& t, std::string_view ch, int x, int y) {
+    if (m_Reference) {
+        DrawCharAlphaReference(t, ch, x, y);
+        return;
+    }
+    const int style = m_Style;
+    if (style == 1 || style >= 5) return;
+    const int cellW = 2 * m_CellW, cellH = m_CellH;
+    const int i0 = std::max(0, -x), j0 = std::max(0, -y);
+    const int i1 = std::min(cellW, t.w - x), j1 = std::min(cellH, t.h - y);
+    if (i0 >= i1 || j0 >= j1) return;
+    auto& fonts = platform::FontService::Instance();
+    const platform::GlyphBitmap* glyph = fonts.Glyph(m_Face, m_CellH * (style == 0 ? 1 : 2), m_Weight, ch);
+    const text::GlyphMap* map = m_Maps.Find(glyph, style, fonts.Generation());
+    if (!map) {
+        text::GlyphMap made;
+        BuildMap(glyph, style, made);
+        map = &m_Maps.Insert(glyph, style, std::move(made));
+    }
+    const int ia = std::max(i0, map->x0), ib = std::min(i1, map->x0 + map->width);
+    const int ja = std::max(j0, map->y0), jb = std::min(j1, map->y0 + map->height);
+    if (ia >= ib || ja >= jb) return;
+
+    MapPalette pal;
+    int fr, fg, fb;
+    ToFields(t.format, m_R, m_G, m_B, fr, fg, fb);
+    pal.colour[text::kTextColour] = Fields{fr, fg, fb};
+    if (style >= 3) {
+        // 2x2 averages of glyph samples (text colour), rim samples (grey) and
+        // empty samples (0).
+        int gr, gg, gb;
+        ToFields(t.format, kGrey, kGrey, kGrey, gr, gg, gb);
+        for (int g = 0; g <= 4; ++g)
+            for (int r = 0; g + r <= 4; ++r)
+                pal.colour[text::MixIndex(g, r)] =
+                    Fields{(g * fr + r * gr) >> 2, (g * fg + r * gg) >> 2, (g * fb + r * gb) >> 2};
+    }
+    pal.composite = style == 2 || style == 4;
+    for (int J = 0; J <= 8; ++J)
+        pal.coverage[J] = (style == 2 && t.format != gfx::kFormatDib) ? (255 * J + 2040) >> 4 : (255 * J) >> 3;
+
+    switch (t.format) {
+    case gfx::kFormat8888:
+        BlendMap<gfx::kFormat8888>(t.px, t.pitch, *t.alpha, *map, x, y, ia, ib, ja, jb, pal);
+        break;
+    case gfx::kFormat565:
+        BlendMap<gfx::kFormat565>(t.px, t.pitch, *t.alpha, *map, x, y, ia, ib, ja, jb, pal);
+        break;
+    case gfx::kFormat555:
+        BlendMap<gfx::kFormat555>(t.px, t.pitch, *t.alpha, *map, x, y, ia, ib, ja, jb, pal);
+        break;
+    default:  // 888 and the DIB layout
+        BlendMap<gfx::kFormat888>(t.px, t.pitch, *t.alpha, *map, x, y, ia, ib, ja, jb, pal);
+        break;
+    }
+    m_Ink.Add(x + ia, y + ja, x + ib, y + jb);
 }
 
 void CTextRenderer::DrawCharOpaque(Target& t, std::string_view ch, int x, int y, int style) {

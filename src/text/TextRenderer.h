@@ -35,11 +35,20 @@
 // a surface (a colour out of range is clamped when it is packed as well, so
 // it never spills into another channel); the face is kept up to 31 bytes.
 //
+// Speed: on the alpha path the per-pixel routines above run once per glyph
+// and style; their result (a map of what each cell pixel gets, independent
+// of colour, position and format) is kept in a bounded cache, so drawing a
+// glyph again only blends its map. The pictures are the same either way;
+// SetReferenceMode runs the routines on every draw (what the tests compare
+// the cached drawing against).
+//
 // Main thread only; the scratch is shared by every call.
 #pragma once
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "text/GlyphCache.h"
 
 class CDIB;
 class CDirectDrawSurface;
@@ -57,6 +66,25 @@ struct TextStyleSettings {
     static TextStyleSettings From(const SystemData& system);
     // style = anti-alias ? (outline ? 4 : 2) : (outline ? 3 : 0)
     int Style() const { return antiAlias ? (outline ? 4 : 2) : (outline ? 3 : 0); }
+};
+
+// A rectangle of destination pixels, right and bottom exclusive.
+struct InkBounds {
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+    void Add(int l, int t, int r, int b) {
+        if (r <= l || b <= t) return;
+        if (Empty()) {
+            left = l, top = t, right = r, bottom = b;
+            return;
+        }
+        if (l < left) left = l;
+        if (t < top) top = t;
+        if (r > right) right = r;
+        if (b > bottom) bottom = b;
+    }
+    void Add(const InkBounds& o) { Add(o.left, o.top, o.right, o.bottom); }
 };
 
 class CTextRenderer {
@@ -127,15 +155,34 @@ class CTextRenderer {
     // double-byte character, half of it for a single-byte one.
     int Advance(std::string_view sjisChar) const;
 
+    // The destination pixels the alpha path may have written since ResetInk
+    // (a bound: every written pixel lies inside it).
+    void ResetInk() { m_Ink = InkBounds{}; }
+    const InkBounds& Ink() const { return m_Ink; }
+
+    // true: every glyph on the alpha path goes through the per-pixel routines
+    // on every draw and no map is kept (the plain version of the drawing).
+    void SetReferenceMode(bool on) { m_Reference = on; }
+    bool ReferenceMode() const { return m_Reference; }
+    // The glyph-map cache: maps kept and their bytes (bounded by
+    // text::GlyphMapCache::kByteCap).
+    std::size_t GlyphMapCount() const { return m_Maps.Count(); }
+    std::size_t GlyphMapBytes() const { return m_Maps.Bytes(); }
+
   private:
     struct Target;
     void DrawCharAlpha(Target& t, std::string_view ch, int x, int y);
+    void DrawCharAlphaReference(Target& t, std::string_view ch, int x, int y);
+    // Runs the routine of style (0, 2, 3 or 4) on the glyph and records what
+    // it gives each cell pixel.
+    void BuildMap(const platform::GlyphBitmap* glyph, int style, text::GlyphMap& map);
     void DrawCharOpaque(Target& t, std::string_view ch, int x, int y, int style);
     void DcPlainString(Target& t, std::string_view sjis);
     void DcOutlineString(Target& t, std::string_view sjis);
     // Renders the character into the scratch at (origin, origin), scaled 1 or 2.
     // Returns false when nothing was set; fills the set samples' bounds.
     bool Rasterise(std::string_view ch, int origin, int scale);
+    bool RasteriseGlyph(const platform::GlyphBitmap* glyph, int origin);
     void ClearScratch();
     std::uint8_t S(int x, int y) const { return m_Scratch[static_cast<std::size_t>(y) * kScratchWidth + x]; }
     void ClampColor();
@@ -155,4 +202,8 @@ class CTextRenderer {
     int m_BoxL = 0, m_BoxT = 0, m_BoxR = -1, m_BoxB = -1;
     // Area of the scratch that holds bits (cleared before the next glyph).
     int m_DirtyL = 0, m_DirtyT = 0, m_DirtyR = -1, m_DirtyB = -1;
+
+    bool m_Reference = false;
+    text::GlyphMapCache m_Maps;
+    InkBounds m_Ink;
 };

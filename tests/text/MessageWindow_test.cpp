@@ -371,4 +371,90 @@ TEST_F(MessageWindowTest, RerenderDoesNotCallFreeType) {
     EXPECT_GT(CountAlpha(layer, 0, 0, 600, 40), 500);
 }
 
+// The window clears its canvases by the rectangles it drew: whatever an
+// earlier page left (ruby, shadow, an icon, drawn at an offset) is gone when
+// a shorter page is rendered, revealed or the window is cleared, and a layer
+// that became a colour picture is cleared whole.
+TEST_F(MessageWindowTest, LaterPagesLeaveNothingOfEarlierOnes) {
+    sys->m_AntiAlias = 1;
+    sys->m_Outline = 1;
+    sys->m_Shadow = 1;
+    CDirectDrawSurface& layer = mw.LayerPicture(3);
+    auto pageA = [&] {
+        std::memset(&st->windows[0], 0, sizeof(WindowTextRecord));
+        st->windows[0].speakerIndex = -1;
+        AddRuby("ふりがな", 4);
+        Append("長いページです。{heart}と影とルビ、そして二行目の文字がここまで続きます\n三行目");
+    };
+    auto pageB = [&] {
+        std::memset(&st->windows[0], 0, sizeof(WindowTextRecord));
+        st->windows[0].speakerIndex = -1;
+        Append("短い");
+    };
+    // What page B looks like on a canvas that is not the window's (cleared whole).
+    auto freshB = [&](int w, int h) {
+        auto s = std::make_unique<CDirectDrawSurface>();
+        EXPECT_EQ(s->Create(w, h, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
+        s->Fill(0, 0, w, h, 9, 9, 9);
+        s->Alpha().Fill(77);
+        mw.Render(*s, st->windows[0], 0, 0, true, false);
+        return s;
+    };
+    auto same = [](const CDirectDrawSurface& a, const CDirectDrawSurface& b) {
+        if (!gfxtest::SamePixels(a, b)) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.Alpha().Row(y), b.Alpha().Row(y), static_cast<std::size_t>(a.Width())) != 0)
+                return false;
+        return true;
+    };
+
+    pageA();
+    mw.Render(layer, st->windows[0], 30, 20, true, false);
+    ASSERT_GT(CountAlpha(layer, 300, 20, 500, 120), 200);  // the far end of A's first two lines
+    int red = 0;  // the icon (stretched, so nearly pure red)
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t p = layer.GetPixel(x, y);
+            red += (p >> 16) >= 0xF0 && (p & 0xFFFF) == 0;
+        }
+    ASSERT_GT(red, 50);
+    pageB();
+    mw.Render(layer, st->windows[0], 0, 0, true, false);
+    EXPECT_TRUE(same(layer, *freshB(800, 600)));
+
+    // A reveal over page A, and a second reveal over the first.
+    sys->m_TextSpeed = 1;
+    pageA();
+    mw.Render(layer, st->windows[0], 30, 20, true, false);
+    mw.ShowPage(*st, 0, 0, 1000, false);
+    mw.RevealAll();
+    pageB();
+    mw.ShowPage(*st, 0, 0, 2000, false);
+    mw.StepReveal(2030);
+    mw.StepReveal(2060);
+    EXPECT_EQ(CountAlpha(layer, 60, 0, 740, 600), 0);  // nothing of A while B reveals
+    mw.RevealAll();
+    const auto b = freshB(800, 600);
+    EXPECT_TRUE(same(layer, *b));
+    EXPECT_TRUE(same(mw.RevealCanvas(), *b));
+
+    // Cleared: an empty page.
+    pageA();
+    mw.Render(layer, st->windows[0], 0, 0, true, false);
+    std::memset(&st->windows[0], 0, sizeof(WindowTextRecord));
+    st->windows[0].speakerIndex = -1;
+    mw.ClearWindow(*st, 0);
+    EXPECT_EQ(CountAlpha(layer, 0, 0, 800, 600), 0);
+    EXPECT_EQ(Count(layer, 0, 0, 800, 600, 0u), 800 * 600);
+
+    // A colour picture in place of the layer: page B leaves none of its grey.
+    std::strcpy(st->windowSettings[0].picture, "M_FRAME_A_BASE.BMP");
+    Exec("<WinImage M_FRAME_A_BASE.BMP>");
+    ASSERT_EQ(layer.Height(), 161);
+    ASSERT_EQ(layer.Alpha().At(700, 150), 128);
+    pageB();
+    mw.Render(layer, st->windows[0], 0, 0, true, false);
+    EXPECT_TRUE(same(layer, *freshB(800, 161)));
+}
+
 }  // namespace
