@@ -14,13 +14,13 @@
 #
 #   MONKEY_SEEDS         seeds to play, separated by blanks (default "1")
 #   MONKEY_FRAMES        frames of play per seed (default 5000)
-#   MONKEY_ROUND_FRAMES  longest round (default 1000)
+#   MONKEY_ROUND_FRAMES  longest round (default 600; the demo played through takes about 400)
 #   MONKEY_KEEP          folder to copy the input, trace and error output of a failed round into
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 SEEDS=${MONKEY_SEEDS:-1}
 FRAMES=${MONKEY_FRAMES:-5000}
-ROUND=${MONKEY_ROUND_FRAMES:-1000}
+ROUND=${MONKEY_ROUND_FRAMES:-600}
 ROUND_TIMEOUT=${MONKEY_ROUND_TIMEOUT:-600}
 
 # Sensible sanitizer settings when the caller gave none; leaks of the system
