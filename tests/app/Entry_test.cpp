@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         fs::path demo = fs::path(VELUNAR_BINARY_DIR) / "demo";
         if (!fs::exists(demo / "Script.arc")) GTEST_SKIP() << "the demo game is not built";
-        m_Root = fs::path(::testing::TempDir()) / "velunar_entry_test";
+        // A name of its own: test programs of other build folders may run at the same time.
+        m_Root = fs::path(::testing::TempDir()) / ("velunar_entry_test." + std::to_string(std::random_device{}()));
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "game");
         fs::create_directories(m_Root / "run");

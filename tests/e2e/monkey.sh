@@ -15,13 +15,14 @@
 #   MONKEY_SEEDS         seeds to play, separated by blanks (default "1")
 #   MONKEY_FRAMES        frames of play per seed (default 5000)
 #   MONKEY_ROUND_FRAMES  longest round (default 600; the demo played through takes about 400)
+#   MONKEY_ROUND_TIMEOUT seconds a round may take before it counts as hung (default 120)
 #   MONKEY_KEEP          folder to copy the input, trace and error output of a failed round into
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 SEEDS=${MONKEY_SEEDS:-1}
 FRAMES=${MONKEY_FRAMES:-5000}
 ROUND=${MONKEY_ROUND_FRAMES:-600}
-ROUND_TIMEOUT=${MONKEY_ROUND_TIMEOUT:-600}
+ROUND_TIMEOUT=${MONKEY_ROUND_TIMEOUT:-120}
 
 # Sensible sanitizer settings when the caller gave none; leaks of the system
 # libraries (not ours) are suppressed by the list beside this script.
@@ -49,6 +50,7 @@ for seed in $SEEDS; do
 
   played=0
   rounds=0
+  ended=0
   while [ "$played" -lt "$FRAMES" ]; do
     length=$((FRAMES - played))
     [ "$length" -gt "$ROUND" ] && length=$ROUND
@@ -87,11 +89,12 @@ for seed in $SEEDS; do
       fail "$where: the trace has no EXIT line"
       break
     fi
+    grep -Eq '^F[0-9]+ GAME END ' "$T" && ended=$((ended + 1))
     used=$((last + 1))
     [ "$used" -gt "$length" ] && used=$length
     played=$((played + used))
     pass
   done
-  echo "seed $seed: $played frames in $rounds rounds"
+  echo "seed $seed: $played frames in $rounds rounds, $ended of them to the end of the game"
 done
 finish
