@@ -30,7 +30,13 @@ CGameApp::CGameApp()
     std::memset(m_SystemData.get(), 0, sizeof(SystemData));
 }
 
-CGameApp::~CGameApp() = default;
+CGameApp::~CGameApp() {
+    // The task list belongs to the base class and outlives our members, and
+    // a member's destructor may still walk it (the transition set does): no
+    // task we are about to delete may stay linked in it. A game cut off by
+    // the end of the program leaves the message window task in the list.
+    m_Tasks.RemoveAll();
+}
 
 bool CGameApp::CheckSingleInstance() { return ::CheckSingleInstance(m_Mutex); }
 
