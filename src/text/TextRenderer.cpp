@@ -235,6 +235,36 @@ int CoverageJ(const F& p, int x, int y) {
     return s + up + down + left + right + dl + ur + (s & ((ul & dr) | (up & down) | (left & right) | (dl & ur)));
 }
 
+// The mark plane of the outlined styles over the glyph box grown by 3
+// samples: bit 0 glyph, bit 1 rim (beside the glyph), bit 2 two samples away.
+struct MarkPlane {
+    int l, t, r, b;
+    const std::uint8_t* bits;
+    int At(int x, int y) const {
+        return (x >= l && x <= r && y >= t && y <= b) ? bits[static_cast<std::size_t>(y) * CTextRenderer::kScratchWidth + x] : 0;
+    }
+};
+
+template <class F>
+MarkPlane BuildMarkPlane(const F& sc, std::vector<std::uint8_t>& bits, int boxL, int boxT, int boxR, int boxB) {
+    MarkPlane plane{std::max(0, boxL - 3), std::max(0, boxT - 3), std::min(CTextRenderer::kScratchWidth - 1, boxR + 3),
+                    std::min(CTextRenderer::kScratchHeight - 1, boxB + 3), bits.data()};
+    for (int yy = plane.t; yy <= plane.b; ++yy) {
+        std::uint8_t* row = &bits[static_cast<std::size_t>(yy) * CTextRenderer::kScratchWidth];
+        for (int xx = plane.l; xx <= plane.r; ++xx) {
+            std::uint8_t m = 0;
+            if (sc(xx, yy)) {
+                m = 1;
+            } else {
+                if (sc(xx, yy - 1) | sc(xx, yy + 1) | sc(xx - 1, yy) | sc(xx + 1, yy)) m = 2;
+                if (sc(xx, yy - 2) | sc(xx, yy + 2) | sc(xx - 2, yy) | sc(xx + 2, yy)) m |= 4;
+            }
+            row[xx] = m;
+        }
+    }
+    return plane;
+}
+
 }  // namespace
 
 void CTextRenderer::DrawCharAlphaReference(Target& t, std::string_view ch, int x, int y) {
@@ -278,27 +308,10 @@ void CTextRenderer::DrawCharAlphaReference(Target& t, std::string_view ch, int x
         return;
     }
 
-    // Outlined styles: mark plane over the glyph box grown by 3 samples.
-    // bit 0 glyph, bit 1 rim (beside the glyph), bit 2 two samples away.
-    const int ml = std::max(0, m_BoxL - 3), mt = std::max(0, m_BoxT - 3);
-    const int mr = std::min(kScratchWidth - 1, m_BoxR + 3), mb = std::min(kScratchHeight - 1, m_BoxB + 3);
-    for (int yy = mt; yy <= mb; ++yy) {
-        std::uint8_t* row = &m_Mark[static_cast<std::size_t>(yy) * kScratchWidth];
-        for (int xx = ml; xx <= mr; ++xx) {
-            std::uint8_t m = 0;
-            if (sc(xx, yy)) {
-                m = 1;
-            } else {
-                if (sc(xx, yy - 1) | sc(xx, yy + 1) | sc(xx - 1, yy) | sc(xx + 1, yy)) m = 2;
-                if (sc(xx, yy - 2) | sc(xx, yy + 2) | sc(xx - 2, yy) | sc(xx + 2, yy)) m |= 4;
-            }
-            row[xx] = m;
-        }
-    }
-    auto mark = [&](int xx, int yy) -> int {
-        return (xx >= ml && xx <= mr && yy >= mt && yy <= mb) ? m_Mark[static_cast<std::size_t>(yy) * kScratchWidth + xx]
-                                                            : 0;
-    };
+    // Outlined styles: the mark plane (see BuildMarkPlane).
+    const MarkPlane plane = BuildMarkPlane(sc, m_Mark, m_BoxL, m_BoxT, m_BoxR, m_BoxB);
+    const int ml = plane.l, mt = plane.t, mr = plane.r, mb = plane.b;
+    auto mark = [&plane](int xx, int yy) -> int { return plane.At(xx, yy); };
     int gr, gg, gb;
     ToFields(t.format, kGrey, kGrey, kGrey, gr, gg, gb);
     // 2x2 average of the intermediate picture (text colour, grey rim, else 0).
@@ -376,25 +389,9 @@ void CTextRenderer::BuildMap(const platform::GlyphBitmap* glyph, int style, text
         return;
     }
     // Outlined styles: the mark plane as the drawing builds it.
-    const int ml = std::max(0, m_BoxL - 3), mt = std::max(0, m_BoxT - 3);
-    const int mr = std::min(kScratchWidth - 1, m_BoxR + 3), mb = std::min(kScratchHeight - 1, m_BoxB + 3);
-    for (int yy = mt; yy <= mb; ++yy) {
-        std::uint8_t* row = &m_Mark[static_cast<std::size_t>(yy) * kScratchWidth];
-        for (int xx = ml; xx <= mr; ++xx) {
-            std::uint8_t m = 0;
-            if (sc(xx, yy)) {
-                m = 1;
-            } else {
-                if (sc(xx, yy - 1) | sc(xx, yy + 1) | sc(xx - 1, yy) | sc(xx + 1, yy)) m = 2;
-                if (sc(xx, yy - 2) | sc(xx, yy + 2) | sc(xx - 2, yy) | sc(xx + 2, yy)) m |= 4;
-            }
-            row[xx] = m;
-        }
-    }
-    auto mark = [&](int xx, int yy) -> int {
-        return (xx >= ml && xx <= mr && yy >= mt && yy <= mb) ? m_Mark[static_cast<std::size_t>(yy) * kScratchWidth + xx]
-                                                            : 0;
-    };
+    const MarkPlane plane = BuildMarkPlane(sc, m_Mark, m_BoxL, m_BoxT, m_BoxR, m_BoxB);
+    const int ml = plane.l, mt = plane.t, mr = plane.r, mb = plane.b;
+    auto mark = [&plane](int xx, int yy) -> int { return plane.At(xx, yy); };
     // The 2x2 block's glyph and rim samples (the average's ingredients).
     auto mix = [&](int sx, int sy) {
         int g = 0, r = 0;
