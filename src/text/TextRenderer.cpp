@@ -735,6 +735,13 @@ int CTextRenderer::DrawOpaqueSurface(CDirectDrawSurface& surface, std::string_vi
     t.h = surface.Height();
     t.format = surface.Format();
     if (gfx::BytesPerPixel(t.format) == 0) return 0;
+    DrawOpaqueString(t, sjis, style);
+    surface.Unlock();
+    ClampColor();
+    return 1;
+}
+
+void CTextRenderer::DrawOpaqueString(Target& t, std::string_view sjis, int style) {
     if (style == 0) {
         DcPlainString(t, sjis);
     } else if (style == 3) {
@@ -750,9 +757,6 @@ int CTextRenderer::DrawOpaqueSurface(CDirectDrawSurface& surface, std::string_vi
             i += n;
         }
     }
-    surface.Unlock();
-    ClampColor();
-    return 1;
 }
 
 int CTextRenderer::DrawDC(CDIB& canvas, std::string_view sjis) {
@@ -765,21 +769,7 @@ int CTextRenderer::DrawDC(CDIB& canvas, std::string_view sjis) {
     t.w = canvas.DibWidth();
     t.h = canvas.DibHeight();
     t.format = gfx::kFormatDib;
-    if (style == 0) {
-        DcPlainString(t, sjis);
-    } else if (style == 3) {
-        DcOutlineString(t, sjis);
-    } else {
-        int x = m_X;
-        std::size_t i = 0;
-        while (i < sjis.size()) {
-            const std::size_t n = CharBytes(sjis, i);
-            const std::string_view ch = sjis.substr(i, n);
-            DrawCharOpaque(t, ch, x, m_Y, style);
-            x += Advance(ch);
-            i += n;
-        }
-    }
+    DrawOpaqueString(t, sjis, style);
     return 1;
 }
 

@@ -173,6 +173,8 @@ class CTextRenderer {
     struct Target;
     void DrawCharAlpha(Target& t, std::string_view ch, int x, int y);
     void DrawCharAlphaReference(Target& t, std::string_view ch, int x, int y);
+    // The opaque and plain-canvas routes: one string at (m_X, m_Y) in style.
+    void DrawOpaqueString(Target& t, std::string_view sjis, int style);
     // Runs the routine of style (0, 2, 3 or 4) on the glyph and records what
     // it gives each cell pixel.
     void BuildMap(const platform::GlyphBitmap* glyph, int style, text::GlyphMap& map);
