@@ -1,5 +1,4 @@
 #include "app/GameApp.h"
-#include "app/SystemButtons.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +6,7 @@
 #include <ctime>
 
 #include "core/ErrorLog.h"
-#include "scene/PictureEntries.h"
+#include "core/MenuCommands.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
@@ -55,16 +54,16 @@ bool CGameApp::ReadInstallPaths() {
 std::vector<platform::MenuItem> CGameApp::BuildMenu() {
     using platform::MenuItem;
     MenuItem file{0, "ﾌｧｲﾙ(&F)"};
-    file.children = {MenuItem{ID_SAVE, "セーブ(&S)"}, MenuItem{ID_LOAD, "ロード(&L)"},
-                     MenuItem{ID_TITLE, "タイトル画面に戻る(&T)"}, MenuItem{},
-                     MenuItem{ID_EXIT, "終了(&X)"}};
-    MenuItem system{ID_SYSTEM, "システム(&S)"};
+    file.children = {MenuItem{kMenuSave, "セーブ(&S)"}, MenuItem{kMenuLoad, "ロード(&L)"},
+                     MenuItem{kMenuTitle, "タイトル画面に戻る(&T)"}, MenuItem{},
+                     MenuItem{kMenuExit, "終了(&X)"}};
+    MenuItem system{kMenuSystem, "システム(&S)"};
     MenuItem help{0, "ﾍﾙﾌﾟ(&H)"};
-    help.children = {MenuItem{ID_VERSION, "ﾊﾞｰｼﾞｮﾝ情報(&V)"}};
+    help.children = {MenuItem{kMenuVersion, "ﾊﾞｰｼﾞｮﾝ情報(&V)"}};
     return {file, system, help};
 }
 
-void CGameApp::SetMenuItemEnabled(int id, int enabled) {
+void CGameApp::SetMenuItemEnabled(int id, bool enabled) {
     if (auto* w = m_Window.Platform()) w->SetMenuItemEnabled(id, enabled != 0);
 }
 
@@ -101,142 +100,51 @@ void CGameApp::ToggleFullScreen() {
 bool CGameApp::AnyPlayTaskActive() {
     // The system menu and save/load screen join this test once built.
     auto active = [this](CScreenTask* task) { return task && m_Tasks.Contains(task) && !task->m_Link.IsDone(); };
-    return active(m_GameMain.get()) || active(m_Title.get()) || active(m_DxMovie.get()) || active(m_MciMovie.get());
+    return m_Screens.AnyActive() || active(m_DxMovie.get()) || active(m_MciMovie.get());
 }
 
 void CGameApp::Interrupt() {
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Interrupt();
 }
 
-void CGameApp::ConnectGameMain() {
-    GameMainContext ctx;
-    ctx.scenario = m_Scenario.get();
-    ctx.tasks = &m_Tasks;
-    ctx.listeners = &m_Window.Listeners();
-    ctx.system = m_SystemData.get();
-    ctx.readText = &m_ReadText;
-    ctx.channels = m_Channels.get();
-    ctx.soundSettings = [this] { return CurrentSoundSettings(); };
-    ctx.askQuit = [this] { AskQuit(); };
-    ctx.onEnded = [this](int how) { OnGameEnded(how); };
-    ctx.setFrameRate = [this](int rate) { m_Draw.Pacer().SetRate(rate); };
-    CScene* scene = m_Scene.get();
-    ScenarioSystem* scenario = m_Scenario.get();
-    CMessageWindow* mw = m_MessageWindow.get();
-    CMessageWindow::Services text;
-    text.renderer = m_TextRenderer.get();
-    text.system = m_SystemData.get();
-    text.icons = &m_IconTable;
-    text.pictures = &PictArchive();
-    text.format = m_Draw.BackBuffer().Format();
-    mw->Init(text);
-    m_PageView = std::make_unique<CPageView>(*mw, *scenario, [scene] { scene->m_Redraw = 1; });
-    ctx.page = m_PageView.get();
-    ctx.newScene = [scene, scenario, mw] {
-        scene->NewScenario(scenario->State());
-        mw->NewGame(scenario->State());
-        scene->m_MessageWindowActive = 1;
-    };
-    ctx.drawFrame = [this, scene, scenario] { scene->DrawFrame(scenario->State(), m_Draw.BackBuffer()); };
-    ctx.skipChanged = [scene, scenario](bool skipping, bool fast) {
-        bool leavingFast = scene->m_FastSkip && !fast;
-        scene->m_Skipping = skipping ? 1 : 0;
-        scene->m_FastSkip = fast ? 1 : 0;
-        if (leavingFast) scene->EndFastSkip(scenario->State());
-    };
-    ctx.resetScene = [this, scene] {
-        scene->Reset();
-        m_MesWinDraw->m_Killed = 1;
-    };
-    ctx.taskStarted = [scene] { return scene->m_TransitionState == CScene::kTransitionRunning; };
-    ctx.taskEnded = [scene] {
-        // The game screen is drawn again from the new scene.
-        scene->m_TransitionState = CScene::kTransitionNone;
-        scene->m_Redraw = 1;
-    };
-    ctx.setReturnItemText = [this](bool replay) {
-        SetMenuItemText(ID_TITLE, replay ? "メニューに戻る(&T)" : "タイトル画面に戻る(&T)");
-    };
-    ctx.buttonsChanged = [scene] { scene->m_Redraw = 1; };
-    ctx.screenFade = [this, scene, scenario, mw](int ms) {
-        CDirectDrawSurface& back = m_Draw.BackBuffer();
-        if (!back.HasPixels() || !scene->m_SceneSurface.HasPixels() || !scene->m_ScreenSurface.HasPixels())
-            return false;
-        if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0) return false;
-        m_FadeFrom.Blit(0, 0, back.Width(), back.Height(), back, 0, 0, 0);
-        CDirectDrawSurface& screen = scene->m_ScreenSurface;
-        screen.Blit(0, 0, screen.Width(), screen.Height(), scene->m_SceneSurface, 0, 0, 0);
-        if (!m_PageView->Hidden()) mw->DrawLayers(scenario->State(), screen);
-        SetTransitionRunning(1);
-        TransitionParams fade = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
-        if (m_Transitions->Start(fade, &back, &m_FadeFrom, &screen, 1, &m_GameMain->m_Link) != 1) {
-            SetTransitionRunning(0);
-            scene->m_Redraw = 1;
-            return false;
-        }
-        scene->m_TransitionState = CScene::kTransitionRunning;
-        return true;
-    };
-    ctx.movePointer = [this](int x, int y) {
-        if (auto* w = m_Window.Platform()) w->SetCursorPos(x, y);
-    };
-    m_GameMain->SetContext(ctx);
-    CGameMain* gm = m_GameMain.get();
-    mw->SetButtonsPainter([this, mw, gm, scenario](CDirectDrawSurface& dest) {
-        if (!gm->IsRunning()) return;
-        const ScenarioState& st = scenario->State();
-        const int w = st.currentWindow;
-        const bool frameShown = w >= 0 && w < 3 &&
-                                st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
-        const bool quickSave = platform::FileExists(platform::JoinPath(m_Paths.installDir, "save/File75.sav"));
-        DrawSystemButtons(dest, mw->Parts(), gm->ButtonLook(), frameShown, quickSave);
-    });
+ScreenServices CGameApp::Services() {
+    ScreenServices sv;
+    sv.tasks = &m_Tasks;
+    sv.listeners = &m_Window.Listeners();
+    sv.scripts = &ScriptArchive();
+    sv.pictures = &PictArchive();
+    sv.pictures2 = &Pict2Archive();
+    sv.backBuffer = &m_Draw.BackBuffer();
+    sv.transitions = m_Transitions.get();
+    sv.channels = m_Channels.get();
+    sv.scenario = m_Scenario.get();
+    sv.variables = &m_Scenario->Variables();
+    sv.system = m_SystemData.get();
+    sv.readText = &m_ReadText;
+    sv.play = &m_Play;
+    sv.screens = &m_Screens;
+    sv.host = this;
+    return sv;
+}
 
-    SceneServices services;
-    services.pictures = &PictArchive();
-    services.pictures2 = &Pict2Archive();
-    services.system = m_SystemData.get();
-    services.pictureEntry = PictureEntryLookup(PictArchive());
-    services.setTransitionRunning = [this](int v) { SetTransitionRunning(v); };
-    services.waiter = &m_GameMain->m_Link;
-    CGameMain* game = m_GameMain.get();
-    services.waitingForTask = [game] { return game->m_Link.IsDone(); };
-    // A hidden window (Space, the middle button, the hide icon) leaves the scene alone.
-    services.drawMessageLayers = [this, mw, scenario](CDirectDrawSurface& screen) {
-        if (!m_PageView->Hidden()) mw->DrawLayers(scenario->State(), screen);
-    };
-    services.drawMessageLayersOnly = [this, mw, scenario, scene](CDirectDrawSurface& back) {
-        if (m_PageView->Hidden()) {
-            scene->m_Redraw = 1;
-            return;
-        }
-        mw->RedrawWindowsOnly(scenario->State(), back, &scene->m_SceneSurface);
-    };
-    TransitionEnv& env = m_Transitions->Env();
-    env.tasks = &m_Tasks;
-    env.listeners = &m_Window.Listeners();
-    env.setRunning = [this](int v) { SetTransitionRunning(v); };
-    env.pictures = &PictArchive();
-    env.pictures2 = &Pict2Archive();
-    env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
-    env.effectEnded = [scene] { scene->m_Redraw = 1; };
-    env.commitInstant = [scene, scenario](const char* name) { scene->CommitInstantPicture(scenario->State(), name); };
-    env.setView = [scene, scenario](int x, int y) { scene->SetCommittedView(scenario->State(), x, y); };
-    m_TransitionBridge =
-        std::make_unique<CSceneTransitionBridge>(*m_Transitions, m_Draw.BackBuffer(), m_Effects.get());
-    services.transitions = m_TransitionBridge.get();
-    m_Scene->Init(services);
-    m_Scene->RegisterCommands(m_Scenario->Commands());
+void CGameApp::ConnectGameMain() {
+    const ScreenServices services = Services();
+    CGameStage::Parts parts;
+    parts.scene = m_Scene.get();
+    parts.window = m_MessageWindow.get();
+    parts.windowTask = m_MesWinDraw.get();
+    parts.text = m_TextRenderer.get();
+    parts.effects = m_Effects.get();
+    parts.icons = &m_IconTable;
+    parts.pictureArchive = &PictArchive();
+    parts.installDir = m_Paths.installDir;
+    m_Stage = std::make_unique<CGameStage>(services, parts, *m_GameMain);
+    m_Stage->Connect();
+    m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
+    m_Screens.Register(ScreenId::kGame, m_GameMain.get());
 
     ScenarioHooks hooks;
-    VariableStore* vars = &m_Scenario->Variables();
-    hooks.sceneExecutor = [game, mw, vars, scene](ScenarioState& st, const ParsedCommand& cmd) {
-        game->OnSceneCommand(st, cmd);
-        // The window commands' drawing half; a change shows on the next redraw.
-        int r = mw->ExecCommand(st, cmd, [vars](std::string_view v) { return vars->Evaluate(v); },
-                                game->Skipping());
-        if (r >= 0) scene->m_Redraw = 1;
-    };
+    CGameMain* game = m_GameMain.get();
     hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
     hooks.sound = [game](ScenarioState& st, int channel, const ParsedCommand& cmd) {
         return game->OnSound(st, channel, cmd);
@@ -249,16 +157,8 @@ void CGameApp::ConnectGameMain() {
         }
         return -1;
     };
-    mw->InstallHooks(hooks);
+    m_MessageWindow->InstallHooks(hooks);
     m_Scenario->SetHooks(hooks);
-
-    CMesWinDraw::Conditions cond;
-    cond.fastSkip = [scene] { return scene->m_FastSkip != 0; };
-    cond.transitionRunning = [this] { return m_TransitionRunning != 0; };
-    cond.waitingForClick = [game] {
-        return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden();
-    };
-    m_MesWinDraw->Setup(mw, &m_Scenario->State(), &m_Draw.BackBuffer(), &scene->m_ScreenSurface, cond);
 }
 
 bool CGameApp::StartScenario(const std::string& script) {
@@ -271,11 +171,18 @@ bool CGameApp::StartScenario(const std::string& script) {
     return true;
 }
 
-void CGameApp::SendReturnToTitle(bool /*menuOrder*/) {
-    // The system menu, the save/load screen and the extras answer this
-    // request before or after the game once they are built.
+void CGameApp::SendReturnToTitle(bool menuOrder) {
     if (IsConfirmRunning()) return;
-    m_GameMain->RequestReturnToTitle();
+    // F2: system menu, game, save/load, extras; the menu bar: system menu,
+    // save/load, game, extras. The first screen that asks ends the round.
+    static constexpr ScreenId kKeyOrder[] = {ScreenId::kSystemMenu, ScreenId::kGame, ScreenId::kSaveLoad,
+                                             ScreenId::kExtras};
+    static constexpr ScreenId kMenuOrder[] = {ScreenId::kSystemMenu, ScreenId::kSaveLoad, ScreenId::kGame,
+                                              ScreenId::kExtras};
+    for (ScreenId id : menuOrder ? kMenuOrder : kKeyOrder) {
+        IScreen* screen = m_Screens.Get(id);
+        if (screen && screen->RequestReturnToTitle() == 1) return;
+    }
 }
 
 int CGameApp::OnKeyUp(WPARAM key) {
@@ -286,7 +193,7 @@ int CGameApp::OnKeyUp(WPARAM key) {
             return 0;
         case VK_F2:
             Interrupt();
-            if (m_TransitionRunning != 1) SendReturnToTitle(false);
+            if (!m_Play.TransitionRunning()) SendReturnToTitle(false);
             return 0;
         case VK_F4:
             Interrupt();
@@ -312,22 +219,22 @@ int CGameApp::OnKeyUp(WPARAM key) {
 
 int CGameApp::OnCommand(int id) {
     switch (id) {
-        case ID_SAVE:
-        case ID_LOAD:
+        case kMenuSave:
+        case kMenuLoad:
             // Open the save or load screen through the game main task when one
             // of the play tasks is active.
-            if (id == ID_LOAD && TitleUp()) m_Title->RequestLoad();
+            if (id == kMenuLoad && TitleUp()) m_Title->RequestLoad();
             return 0;
-        case ID_TITLE:
+        case kMenuTitle:
             SendReturnToTitle(true);
             return 0;
-        case ID_EXIT:
+        case kMenuExit:
             AskQuit();
             return 0;
-        case ID_SYSTEM:
+        case kMenuSystem:
             if (TitleUp()) m_Title->RequestSystem();
             return 0;
-        case ID_VERSION:
+        case kMenuVersion:
             platform::ShowMessageBox("『ヴェルナール』\nvelunar " VELUNAR_VERSION_TEXT, kGameTitle,
                                      MB_OK | MB_ICONINFORMATION);
             return 0;
@@ -420,11 +327,11 @@ int CGameApp::InitReadText() {
 
 bool CGameApp::StartUp() {
     std::srand(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(std::time(nullptr)));
-    m_Scenario->SetRandom([] { return std::rand(); });
+    m_Scenario->SetRandom([this] { return Random(); });
     m_Scenario->SetBasePath(m_Paths.installDir);
     m_Scenario->SetScriptSource(&ScriptArchive());
     if (!OpenArchivesAndTables()) return false;
-    m_TransitionRunning = 0;
+    m_Play.SetTransitionRunning(false);
     PrepareSystemData();
     platform::IWindow* w = m_Window.Platform();
     w->SetMenu(BuildMenu());
@@ -503,15 +410,26 @@ int CGameApp::Run() {
         }
         platform::SetScriptedInput(&m_Input);
     }
-    if (!StartUp()) return 0;  // its message has been shown; nothing is saved
-    InjectScriptedInput();
-    if (PumpOneMessage()) {
+    if (!BeginPlay()) return 0;  // its message has been shown; nothing is saved
+    if (!m_QuitBeforeFirstFrame) {
         while (RunOneFrame()) {
         }
     }
+    EndPlay();
+    return 0;
+}
+
+bool CGameApp::BeginPlay() {
+    if (!StartUp()) return false;
+    InjectScriptedInput();
+    // The one-message step also runs once before the first frame.
+    m_QuitBeforeFirstFrame = !PumpOneMessage();
+    return true;
+}
+
+void CGameApp::EndPlay() {
     m_LoopEnded = true;
     Shutdown();
-    return 0;
 }
 
 SoundSettings CGameApp::CurrentSoundSettings() const {
@@ -529,3 +447,27 @@ SoundSettings CGameApp::CurrentSoundSettings() const {
     s.loopVoices = d.m_VoiceReplayLoop;
     return s;
 }
+
+// --- what the screens ask of the application ------------------------------
+
+int CGameApp::Random() { return std::rand(); }
+
+void CGameApp::SetFrameRate(int rate) { m_Draw.Pacer().SetRate(rate); }
+
+void CGameApp::SetCursorPos(int x, int y) {
+    if (auto* w = m_Window.Platform()) w->SetCursorPos(x, y);
+}
+
+bool CGameApp::StartGame(const char* script) { return StartScenario(script); }
+
+void CGameApp::GameEnded(int how) { OnGameEnded(how); }
+
+void CGameApp::CrossFade(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms, TaskLink* waiter) {
+    const TransitionParams params = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
+    m_Transitions->Cross().Start(params, &m_Draw.BackBuffer(), &before, &after, 1, waiter);
+}
+
+void CGameApp::PlayVoice(const char* name) { m_Channels->PlayVoice(name, 0, 0); }
+void CGameApp::PlayBgm(const char* name) { m_Channels->PlayBgm(name, 1, 0); }
+void CGameApp::StopSe() { m_Channels->StopSe(); }
+void CGameApp::FadeOutBgm() { m_Channels->FadeOutBgm(); }

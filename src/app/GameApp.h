@@ -17,7 +17,6 @@
 #include "res/IconTable.h"
 #include "save/SystemData.h"
 #include "script/ReadTextRecord.h"
-#include "app/PageView.h"
 #include "scene/Scene.h"
 #include "text/MessageWindow.h"
 #include "text/TextRenderer.h"
@@ -27,19 +26,13 @@
 #include "screens/MovieTask.h"
 #include "screens/TimedWaitTask.h"
 #include "screens/TitleScreen.h"
-#include "script/GameMain.h"
+#include "screens/GameMain.h"
+#include "screens/GameStage.h"
+#include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
 
-// Menu command ids.
-constexpr int ID_SAVE = 40102;
-constexpr int ID_LOAD = 40103;
-constexpr int ID_TITLE = 40088;
-constexpr int ID_EXIT = 40047;
-constexpr int ID_SYSTEM = 40121;
-constexpr int ID_VERSION = 40046;
-
-class CGameApp : public CNVXApp {
+class CGameApp : public CNVXApp, public IScreenHost {
 public:
     CGameApp();
     ~CGameApp() override;
@@ -52,15 +45,31 @@ public:
     bool ReadInstallPaths();
 
     // Quit confirmation: 1 when the question was asked.
-    int AskQuit();
+    int AskQuit() override;
     void ToggleFullScreen();
     void ApplyFullScreen(int on);
-    void SetMenuItemEnabled(int id, int enabled);
-    void SetMenuItemText(int id, const char* textUtf8);
+    void SetMenuItemEnabled(int id, bool enabled) override;
+    void SetMenuItemText(int id, const char* textUtf8) override;
 
-    int TransitionRunning() const { return m_TransitionRunning; }
-    void SetTransitionRunning(int v) { m_TransitionRunning = v; }
-    int MovieSkip() const { return m_MovieSkip; }
+    // The rest of what the screens ask of the application.
+    void SetFrameRate(int rate) override;
+    void SetCursorPos(int x, int y) override;
+    bool StartGame(const char* script) override;
+    void GameEnded(int how) override;
+    int Random() override;
+    void CrossFade(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms, TaskLink* waiter) override;
+    void PlayVoice(const char* name) override;
+    void PlayBgm(const char* name) override;
+    void StopSe() override;
+    void FadeOutBgm() override;
+
+    // The services every screen is built with (complete once the start-up
+    // has opened the archives).
+    ScreenServices Services();
+    ScreenDirectory& Screens() { return m_Screens; }
+    PlayState& Play() { return m_Play; }
+    bool TransitionRunning() const { return m_Play.TransitionRunning(); }
+    int MovieSkip() const override { return m_MovieSkip; }
     const InstallPaths& Paths() const { return m_Paths; }
     CConfirm& Confirmation() { return m_Confirm; }
     bool IsConfirmRunning() { return m_Tasks.Contains(&m_Confirm) != 0; }
@@ -83,9 +92,9 @@ public:
     CTitleScreen* Title() { return m_Title.get(); }
     // Plays "Movie/" + file with the movie task of the presentation mode;
     // 1 started, 0 not (the waiter has then been released).
-    int PlayMovie(const std::string& file, TaskLink* waiter);
+    int PlayMovie(const std::string& file, TaskLink* waiter) override;
     // The volume and mute choices of the system data, as the channels take them.
-    SoundSettings CurrentSoundSettings() const;
+    SoundSettings CurrentSoundSettings() const override;
     SystemData& System() { return *m_SystemData; }
     ReadTextTracker& ReadText() { return m_ReadText; }
     IconTable& Icons() { return m_IconTable; }
@@ -94,8 +103,13 @@ public:
     // The menu bar as first attached.
     static std::vector<platform::MenuItem> BuildMenu();
 
-    // The frame loop's per-frame work, split out so tests can drive frames.
+    // The frame loop in steps, so tests can drive frames: BeginPlay is the
+    // start-up (false when it failed; its message has been shown),
+    // RunOneFrame one frame (false once the quit message arrived), EndPlay
+    // the shutdown (everything saved).
+    bool BeginPlay();
     bool RunOneFrame();
+    void EndPlay();
     std::uint32_t Frame() const { return m_Frame; }
 
 private:
@@ -124,7 +138,8 @@ private:
     platform::NamedMutex m_Mutex;
     int m_MovieSkip = 0;
     int m_QuitRequested = 0;
-    int m_TransitionRunning = 0;
+    PlayState m_Play;
+    ScreenDirectory m_Screens;
     ArcArchive m_Archives[6];
     IconTable m_IconTable;
     HighlightTable m_HighlightTable;
@@ -134,12 +149,10 @@ private:
     std::unique_ptr<CScene> m_Scene;
     std::unique_ptr<TransitionSet> m_Transitions;
     std::unique_ptr<EffectSet> m_Effects;  // shares the transitions' environment
-    std::unique_ptr<CSceneTransitionBridge> m_TransitionBridge;
     std::unique_ptr<CTextRenderer> m_TextRenderer;
     std::unique_ptr<CMessageWindow> m_MessageWindow;
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
-    std::unique_ptr<CPageView> m_PageView;
-    CDirectDrawSurface m_FadeFrom;  // the screen before a short cross-fade
+    std::unique_ptr<CGameStage> m_Stage;
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;
@@ -152,6 +165,7 @@ private:
     platform::ScriptedInput m_Input;
     std::uint32_t m_Frame = 0;
     bool m_LoopEnded = false;
+    bool m_QuitBeforeFirstFrame = false;
 };
 
 CGameApp* GameApp();

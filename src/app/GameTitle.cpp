@@ -1,28 +1,12 @@
 // The title screen, the pause of the start sequence and the two movie tasks,
 // joined to the application: pictures, sounds, transitions, menu bar and the
 // game main task.
-#include <cstdlib>
 #include <string>
 
 #include "app/GameApp.h"
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
 #include "platform/Window.h"
-#include "script/ParsedCommand.h"
-
-namespace {
-
-bool IsMoviePlay(std::string_view name) {
-    static constexpr std::string_view kName = "MoviePlay";
-    if (name.size() != kName.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) !=
-            std::tolower(static_cast<unsigned char>(kName[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 void CGameApp::ConnectTitle() {
     MovieHost movie;
@@ -36,45 +20,8 @@ void CGameApp::ConnectTitle() {
     m_MciMovie = std::make_unique<CMciMovieTask>(movie);
     m_TimedWait = std::make_unique<CTimedWaitTask>(&m_Tasks, &m_Window.Listeners());
 
-    TitleHost host;
-    host.tasks = &m_Tasks;
-    host.listeners = &m_Window.Listeners();
-    host.pictures = &PictArchive();
-    host.backBuffer = &m_Draw.BackBuffer();
-    host.variables = &m_Scenario->Variables();
-    host.wait = m_TimedWait.get();
-    host.crossFade = [this](CDirectDrawSurface& before, CDirectDrawSurface& after, int ms,
-                            TaskLink* waiter) {
-        const TransitionParams params = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
-        m_Transitions->Cross().Start(params, &m_Draw.BackBuffer(), &before, &after, 1, waiter);
-    };
-    host.playOpeningMovie = [this](TaskLink* waiter) {
-        return PlayMovie("velunar_OP.mpg", waiter);
-    };
-    host.movieSkip = [this] { return m_MovieSkip; };
-    host.random = [] { return std::rand(); };
-    host.playVoice = [this](const char* name) { m_Channels->PlayVoice(name, 0, 0); };
-    host.playBgm = [this](const char* name) { m_Channels->PlayBgm(name, 1, 0); };
-    host.stopSe = [this] { m_Channels->StopSe(); };
-    host.fadeOutBgm = [this] { m_Channels->FadeOutBgm(); };
-    host.setMenuItemEnabled = [this](int id, int enabled) { SetMenuItemEnabled(id, enabled); };
-    host.setCursorPos = [this](int x, int y) {
-        if (auto* w = m_Window.Platform()) w->SetCursorPos(x, y);
-    };
-    host.askQuit = [this] { AskQuit(); };
-    host.startGame = [this](const char* script) { return StartScenario(script); };
-    // The load screen, the system menu and the extras plug in here.
-    m_Title = std::make_unique<CTitleScreen>(host);
-
-    // MoviePlay: the game waits for the movie, played from the movie folder.
-    ScenarioHooks& hooks = m_Scenario->Hooks();
-    auto executor = hooks.sceneExecutor;
-    hooks.sceneExecutor = [this, executor](ScenarioState& state, const ParsedCommand& cmd) {
-        if (executor) executor(state, cmd);
-        if (!IsMoviePlay(cmd.Name())) return;
-        TaskLink& link = m_GameMain->m_Link;
-        if (PlayMovie(platform::ToUtf8(std::string(cmd.Param(1))), &link) == 1) link.SetDone(1);
-    };
+    m_Title = std::make_unique<CTitleScreen>(Services(), m_TimedWait.get());
+    m_Screens.Register(ScreenId::kTitle, m_Title.get());
 }
 
 CMovieTask& CGameApp::MovieTask() {

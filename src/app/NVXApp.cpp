@@ -73,6 +73,13 @@ int CNVXApp::Run() {
 }
 
 int CNVXApp::Create(int width, int height, unsigned caps, int useDib) {
+    if (!Open(width, height, caps, useDib)) return 0;
+    Run();
+    m_Window.Destroy();
+    return 0;
+}
+
+bool CNVXApp::Open(int width, int height, unsigned caps, int useDib) {
     g_CurrentDirectory = platform::CurrentDirectory();
     EffectTables().Build(width, height);
     m_ClientWidth = width;
@@ -86,18 +93,16 @@ int CNVXApp::Create(int width, int height, unsigned caps, int useDib) {
     options.startFullScreen = false;
     if (!m_Window.Create(options, m_Options.headless)) {
         platform::ShowMessageBox("Create Window error.", "err", MB_OK);
-        return 0;
+        return false;
     }
     ErrorLog().WriteLine("CreateWindow done");
     SetAppPointer(this);
     m_Window.Listeners().Add(this, 1);
-    if (!InitPresentation(caps, useDib)) return 0;
+    if (!InitPresentation(caps, useDib)) return false;
     InitSoundDevice();
     m_Window.Listeners().Add(&Mouse(), 1);
     m_Window.Platform()->Show();
-    Run();
-    m_Window.Destroy();
-    return 0;
+    return true;
 }
 
 int CNVXApp::InitPresentation(unsigned caps, int useDib) {

@@ -22,6 +22,10 @@ public:
     // Window, presentation, sound device, listeners, then Run. Returns when the
     // frame loop has ended and the window is gone.
     virtual int Create(int width, int height, unsigned caps, int useDib);
+    // Create's first half (everything but Run and the window's end); false
+    // when the window or the presentation could not be made. Tests drive the
+    // frames themselves after it.
+    bool Open(int width, int height, unsigned caps, int useDib);
 
     CDraw& Draw() { return m_Draw; }
     CSoundManager& SoundManager() { return m_SoundManager; }

@@ -9,12 +9,12 @@ class IResourceSource {
 public:
     virtual ~IResourceSource() = default;
     // 1 and the member's (decompressed) size, or 0 and out = 0 when absent.
-    virtual int GetSize(const char* name, std::uint32_t& out) = 0;
+    [[nodiscard]] virtual int GetSize(const char* name, std::uint32_t& out) = 0;
     // 1 when the whole member was copied into buffer (GetSize bytes), else 0.
-    virtual int Read(const char* name, void* buffer) = 0;
+    [[nodiscard]] virtual int Read(const char* name, void* buffer) = 0;
 
     // GetSize + Read into a vector. False (vector emptied) when absent or unreadable.
-    bool ReadAll(const char* name, std::vector<std::uint8_t>& out) {
+    [[nodiscard]] bool ReadAll(const char* name, std::vector<std::uint8_t>& out) {
         out.clear();
         std::uint32_t size = 0;
         if (!GetSize(name, size)) return false;

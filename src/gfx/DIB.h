@@ -2,6 +2,8 @@
 // bytes) with an 8-bit alpha map beside it: every picture read from a bitmap
 // file lands here first, and in DIB presentation mode every surface is one.
 // Two spare rows follow the last row so that group-wise readers may run past it.
+// Results: 0 on success and a small code otherwise, as for every surface
+// operation of gfx/; creation and reading may not be ignored.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,19 +27,19 @@ public:
     // An empty picture, all pixels 0, zeroed alpha map. Returns 0; does
     // nothing when the picture exists already. bits is 24 (1 is taken as 24
     // too: there is no monochrome canvas on this platform).
-    int Create(int width, int height, int planes = 1, int bits = 24);
+    [[nodiscard]] int Create(int width, int height, int planes = 1, int bits = 24);
     // From a bitmap file image in memory. 0 success; 1 already created, or
     // the file is truncated or its header lies about sizes or offsets;
     // 3 unsupported layout (bit count other than 24 or 32, compression,
     // top-down or absurd dimensions). Every refusal is logged.
-    virtual int CreateFromImage(const std::uint8_t* image, std::size_t size);
+    [[nodiscard]] virtual int CreateFromImage(const std::uint8_t* image, std::size_t size);
     // From the resource source (archive) by name, or, with no source, from a
     // loose file of that path. 1 when not found; otherwise CreateFromImage's result.
-    int Read(const char* name, IResourceSource* source);
+    [[nodiscard]] int Read(const char* name, IResourceSource* source);
     virtual void Release();
 
     // Copy a surface of the same size (1 when the sizes differ or it has no pixels).
-    int CopyFrom(const CDirectDrawSurface& surface);
+    [[nodiscard]] int CopyFrom(const CDirectDrawSurface& surface);
     // Nearest-pixel stretch of (sx, sy, sw, sh) of source onto (x, y, w, h).
     void StretchTo(int x, int y, int w, int h, const CDIB& source, int sx, int sy, int sw, int sh);
 

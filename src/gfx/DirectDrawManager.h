@@ -5,6 +5,8 @@
 // no device: Init only decides between a packed display format and DIB mode,
 // CheckLost and Reload find nothing to rebuild. The registry is kept so that
 // the rest of the engine can enumerate the surfaces as it would anywhere.
+// Results: Init reports 1 on success; the surface creations report 0 on
+// success, as the surface operations of gfx/ do. None may be ignored.
 #pragma once
 #include <vector>
 
@@ -19,11 +21,11 @@ public:
     CDirectDrawManager() { m_ListenerName = "CDirectDrawManager"; }
 
     // 0: packed-format mode with `format`; 1: DIB mode forced by useDib.
-    int Init(HWND window, int useDib, int format = gfx::kFormat8888);
+    [[nodiscard]] int Init(HWND window, int useDib, int format = gfx::kFormat8888);
     // Marks the surface as the primary (the window): it carries the format only.
-    int CreatePrimary(CDirectDrawSurface& surface);
+    [[nodiscard]] int CreatePrimary(CDirectDrawSurface& surface);
     // A plain surface in the manager's format, registered. Create's result.
-    int CreateBackBuffer(CDirectDrawSurface& surface, int width, int height, unsigned caps);
+    [[nodiscard]] int CreateBackBuffer(CDirectDrawSurface& surface, int width, int height, unsigned caps);
     // Nothing is ever lost here; both log what they checked and return 0.
     int CheckLost();
     int Reload();

@@ -8,6 +8,9 @@
 // pixel pointer is taken once at creation, Lock returns it and Restore always
 // succeeds. Two guard rows follow the last row.
 //
+// Results: in gfx/ an int result is 0 on success and a small code otherwise
+// (creation and loading are [[nodiscard]]; a drawing operation's code only
+// says what was clipped away or refused, and is logged where it matters).
 // Drawing operations return 0 on success and small codes otherwise (see each
 // operation). Blit, Fill, CrossFade and TintBlit grow the dirty rectangle by
 // the clipped rectangle they write; RuleBlend, RotateZoom and CopyFromDIB mark
@@ -34,23 +37,23 @@ public:
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
     // A bitmap file image converted into this surface's format (set by Create
     // or the device manager's format). Same codes as CDIB::CreateFromImage.
-    int CreateFromImage(const std::uint8_t* image, std::size_t size) override;
+    [[nodiscard]] int CreateFromImage(const std::uint8_t* image, std::size_t size) override;
     // Frees everything and unregisters from the surface registry.
     void Release() override;
 
     // 0 success; 1 already created; 2 bad size or format or memory short.
-    int Create(int width, int height, unsigned caps, int format);
+    [[nodiscard]] int Create(int width, int height, unsigned caps, int format);
     // Create in the device manager's format, register, clear the dirty rectangle.
-    int CreateInMemory(int width, int height, unsigned caps = kCapsSystemMemory);
+    [[nodiscard]] int CreateInMemory(int width, int height, unsigned caps = kCapsSystemMemory);
     // Reads a picture (archive member, or loose file when archive is null)
     // into a new surface of the given format. 0 success, 1 already created or
     // not found, 3 unsupported bitmap. Records the source name.
-    int LoadPicture(const char* name, unsigned caps, int format, IResourceSource* archive);
+    [[nodiscard]] int LoadPicture(const char* name, unsigned caps, int format, IResourceSource* archive);
     // What screens and effects call: caps 2048, the manager's format; registers
     // and clears the dirty rectangle on success. 0 success, 1 failure.
-    int Load(const char* name, IResourceSource* archive);
+    [[nodiscard]] int Load(const char* name, IResourceSource* archive);
     // Surfaces are never lost here: 0, or 1 when there is nothing to restore.
-    int Restore();
+    [[nodiscard]] int Restore();
 
     std::uint8_t* Lock() { return m_Ptr; }
     void Unlock() {}

@@ -68,7 +68,9 @@ int CDraw::Init(platform::IWindow* window, ListenerList& listeners, int width, i
     m_Frame.assign(static_cast<std::size_t>(width) * height, 0);
     g_Draw = this;
     if (fullScreen) SetFullScreen(fullScreen);
-    m_SavedImage.Create(width, height, 1, 24);
+    // Only the picture kept across a display-mode change lives here; without
+    // it the screen is drawn again from the next frame.
+    if (m_SavedImage.Create(width, height, 1, 24) != 0) ErrorLog().WriteLine("CDraw saved picture not created");
     return 1;
 }
 

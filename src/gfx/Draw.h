@@ -5,6 +5,8 @@
 //
 // On this platform the window letterboxes full screen at desktop resolution
 // itself: no display mode changes, no lost surfaces. The reload paths only log.
+// Results: Init reports 1 on success and 0 on failure (unlike the surface
+// operations of gfx/, which report 0 on success).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -48,7 +50,7 @@ public:
     // 1 on success, 0 when not even a DIB back buffer could be made. Registers
     // the device manager, this listener and the back buffer with keep set.
     // format: the packed display format (8888 by default); useDib selects DIB mode.
-    int Init(platform::IWindow* window, ListenerList& listeners, int width, int height, int fullScreen,
+    [[nodiscard]] int Init(platform::IWindow* window, ListenerList& listeners, int width, int height, int fullScreen,
              unsigned caps, int useDib, int format = gfx::kFormat8888);
 
     int Flip();

@@ -1,3 +1,6 @@
+// Results: in res/ an int or bool result is 1 (true) on success and 0 on
+// failure, and may not be ignored.
+//
 // One archive file (*.arc): a scrambled index of named members and their data,
 // stored as they are or LZSS-compressed.
 //
@@ -79,17 +82,17 @@ class ArcArchive : public IResourceSource {
 
     // 1 on success. A missing file shows "<path>ファイルが見当たりません" and
     // gives 0; a damaged header or index gives 0 with a log line.
-    int Open(const char* path);
+    [[nodiscard]] int Open(const char* path);
     // The same over an archive image in memory (tests, fuzzing); reads then
     // come from the image. `label` stands for the path in messages.
-    int OpenMemory(std::vector<std::uint8_t> image, const char* label = "memory");
+    [[nodiscard]] int OpenMemory(std::vector<std::uint8_t> image, const char* label = "memory");
 
     // Index entry of the folded name, or null when absent or stored size 0.
     const ArcIndexEntry* Find(const char* name) const;
-    int GetSize(const char* name, std::uint32_t& out) override;
+    [[nodiscard]] int GetSize(const char* name, std::uint32_t& out) override;
     // 1 when the entry was read into buffer (GetSize bytes). 0 when the name
     // is absent, the file cannot be read, or the data is damaged (logged).
-    int Read(const char* name, void* buffer) override;
+    [[nodiscard]] int Read(const char* name, void* buffer) override;
 
     // Reads one entry by its index record, with the reason of a failure;
     // out receives the decompressed data. For tools; no message box.
@@ -113,8 +116,8 @@ class ArcArchive : public IResourceSource {
         std::uint32_t number;
     };
 
-    int LoadIndex(std::uint64_t fileSize);
-    bool ReadRange(std::uint64_t offset, void* dst, std::size_t size);
+    [[nodiscard]] int LoadIndex(std::uint64_t fileSize);
+    [[nodiscard]] bool ReadRange(std::uint64_t offset, void* dst, std::size_t size);
     bool SourceExists() const;
     void ShowMissing() const;
     // Reads and decodes into buffer (entry.size bytes).
@@ -143,14 +146,14 @@ class ArcWriter {
 
     // Adds a member; name is the Shift-JIS name as stored (1 to 31 bytes).
     // False (and error set) for a bad name or a name already added (folded).
-    bool Add(std::string_view name, std::vector<std::uint8_t> data);
+    [[nodiscard]] bool Add(std::string_view name, std::vector<std::uint8_t> data);
     std::size_t Count() const { return m_Members.size(); }
 
     // The whole archive file. False (error set) when it would not fit the
     // format's 32-bit offsets.
-    bool Build(std::vector<std::uint8_t>& out);
+    [[nodiscard]] bool Build(std::vector<std::uint8_t>& out);
     // Build and write atomically.
-    bool Write(const std::string& path);
+    [[nodiscard]] bool Write(const std::string& path);
     const std::string& Error() const { return m_Error; }
 
   private:

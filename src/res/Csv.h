@@ -8,6 +8,7 @@
 //   text reads as 0);
 // - a Shift-JIS lead byte and its trail byte always belong to the same field,
 //   so a trail byte is never taken for a delimiter.
+// Results: 1 on success and 0 on failure, as everywhere in res/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ void CopyName(char* dst, std::size_t capacity, std::string_view field);
 class CTableFile {
   public:
     // 1 and the member's bytes, or 0 (previous contents freed either way).
-    int Load(IResourceSource& script, const char* name);
+    [[nodiscard]] int Load(IResourceSource& script, const char* name);
     const std::vector<std::uint8_t>& Data() const { return m_Data; }
     std::size_t Size() const { return m_Data.size(); }
     std::string_view Text() const {

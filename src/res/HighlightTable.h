@@ -2,6 +2,7 @@
 // overlay, shaped by a mask picture, in save thumbnails. No header; each line
 // is picture name, mask picture name (each ending at ",", CR or LF). A line
 // shorter than 3 bytes ends the table. At most 365 rows, names up to 31 bytes.
+// Results: 1 on success and 0 on failure, as everywhere in res/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ class HighlightTable {
 
     // Reads "highlight.csv" from the script archive. 0 when the archives are
     // not ready or the member is missing ("スクリプトがありません" shown).
-    int Load(IResourceSource& script);
+    [[nodiscard]] int Load(IResourceSource& script);
     int Parse(const std::uint8_t* data, std::size_t size);
     void Clear();
 

@@ -3,6 +3,7 @@
 // name; each column ends at ",", CR or LF. At most 255 rows, names up to 31
 // bytes. An empty line gives a row with empty names, which ends the search by
 // name, so icons listed after it cannot be found.
+// Results: 1 on success and 0 on failure, as everywhere in res/.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ class IconTable {
 
     // Reads "iconlist.csv" from the script archive. 0 when the archives are
     // not ready or the member is missing ("スクリプトがありません" shown).
-    int Load(IResourceSource& script);
+    [[nodiscard]] int Load(IResourceSource& script);
     // Parses a table already in memory; returns the row count.
     int Parse(const std::uint8_t* data, std::size_t size);
     void Clear();

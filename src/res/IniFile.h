@@ -7,6 +7,7 @@
 // key and value, and a line without "=" or with nothing after it is ignored;
 // the first occurrence of a key wins. Saving writes every pair in key order as
 // key "=" value CR LF, atomically.
+// Results: 1 on success and 0 on failure, as everywhere in res/.
 #pragma once
 #include <map>
 #include <string>
@@ -18,15 +19,15 @@ class CIniFile {
   public:
     // 1 when the file could be read (its pairs replace the current ones), 0
     // when it cannot be read (the current pairs are kept).
-    int Load(const std::string& path);
-    int Load(IResourceSource& source, const char* name);
+    [[nodiscard]] int Load(const std::string& path);
+    [[nodiscard]] int Load(IResourceSource& source, const char* name);
     // Parses text with the rules above, replacing the current pairs.
     void Parse(std::string_view text);
 
     // The value, or an empty string when the key is absent.
     std::string Get(const std::string& key) const;
     void Set(const std::string& key, const std::string& value);
-    int Save(const std::string& path) const;
+    [[nodiscard]] int Save(const std::string& path) const;
 
     const std::map<std::string, std::string>& Pairs() const { return m_Pairs; }
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "gfx/DirectDrawSurface.h"
-#include "script/ScenarioRecords.h"
+#include "save/ScenarioRecords.h"
 
 class IResourceSource;
 

@@ -47,7 +47,7 @@ int CScene::ScreenEffectSetting() const {
 }
 
 void CScene::SetTransitionRunning(int v) {
-    if (m_Services.setTransitionRunning) m_Services.setTransitionRunning(v);
+    if (m_Services.play) m_Services.play->SetTransitionRunning(v != 0);
 }
 
 IResourceSource* CScene::ArchiveHolding(const char* name) {
@@ -75,7 +75,7 @@ void CScene::ClearLayer(LayerRecord& layer) {
 void CScene::LoadLayerPicture(LayerRecord& layer, const char* name, IResourceSource* archive) {
     ClearLayer(layer);
     SetName(layer.picture, name);
-    layer.slot = m_PictureSlots.LoadPicture(layer.picture, archive, m_FastSkip != 0);
+    layer.slot = m_PictureSlots.LoadPicture(layer.picture, archive, FastSkip());
     layer.shown = 0;
     layer.present = 1;
     layer.rate = 100;
@@ -207,7 +207,7 @@ void CScene::DrawFrame(ScenarioState& state, CDirectDrawSurface& backBuffer) {
                             m_ScreenSurface, 0, 0, 0);
         return;
     }
-    if (m_FastSkip) return;
+    if (FastSkip()) return;
     StepMotions(state);
     if (m_MessageWindowActive && m_MessageOnlyRedraw) {
         const bool weather = m_Services.anyWeatherOn && m_Services.anyWeatherOn();
@@ -360,8 +360,6 @@ void CScene::Rebuild(ScenarioState& state) {
     // 9 (motions first, so composition uses the layer positions).
     for (LayerMotion& m : m_Motions) std::memset(&m, 0, sizeof m);
     m_MotionRunning = 0;
-    m_Skipping = 0;
-    m_FastSkip = 0;
 
     // 7. Compose.
     Compose(m_SceneSurface, state.committed);
@@ -387,7 +385,5 @@ void CScene::Reset() {
     m_MotionRunning = 0;
     m_Redraw = 0;
     m_TransitionState = kTransitionNone;
-    m_Skipping = 0;
-    m_FastSkip = 0;
     m_MessageOnlyRedraw = 0;
 }

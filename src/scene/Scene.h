@@ -39,7 +39,8 @@
 
 #include "scene/LayerMotion.h"
 #include "scene/PictureSlotTable.h"
-#include "script/ScenarioState.h"
+#include "core/PlayState.h"
+#include "save/ScenarioState.h"
 
 class CommandTable;
 class IResourceSource;
@@ -64,8 +65,9 @@ struct SceneServices {
     // Transition tasks; without them every UpDate kind shows the new scene
     // from the next frame on, as "Normal" does.
     ISceneTransitions* transitions = nullptr;
-    // The application's transition-running flag.
-    std::function<void(int)> setTransitionRunning;
+    // Skip mode (read) and the transition-running flag (set while a
+    // transition the scene started runs). Without it the scene never skips.
+    PlayState* play = nullptr;
     // The game main task's completion link, handed to transition tasks.
     TaskLink* waiter = nullptr;
     // True while the game main task waits for an attached task.
@@ -174,15 +176,30 @@ class CScene {
     CDirectDrawSurface m_PartsSurface;    // message-window parts (loaded by the message window)
     LayerMotion m_Motions[kLayerMotions] = {};
 
-    int m_Redraw = 0;  // the screen surface must be rebuilt
+    // The screen surface must be rebuilt (scene and message windows) on the
+    // next frame.
+    void RequestRedraw() { m_Redraw = 1; }
+    bool RedrawRequested() const { return m_Redraw != 0; }
+    // Only the message windows changed: the next frame redraws them alone.
+    void RequestWindowRedraw() { m_MessageOnlyRedraw = 1; }
+    // What the game main task waits for: kTransitionNone, kTransitionRunning
+    // (a transition or effect the scene started), kTransitionScreenFade.
+    int TransitionState() const { return m_TransitionState; }
+    void SetTransitionState(int state) { m_TransitionState = state; }
+    // The game main task's message windows are drawn with the scene.
+    void SetMessageWindowActive(bool on) { m_MessageWindowActive = on ? 1 : 0; }
+    bool Skipping() const { return m_Services.play && m_Services.play->Skipping(); }
+    // A layer motion moved the scene in the last frame.
+    bool MotionRunning() const { return m_MotionRunning != 0; }
+    bool FastSkip() const { return m_Services.play && m_Services.play->FastSkip(); }
+
+  private:
+    int m_Redraw = 0;
     int m_MotionRunning = 0;
     int m_TransitionState = kTransitionNone;
-    int m_Skipping = 0;  // skip mode: no transitions, motions or timed waits
-    int m_FastSkip = 0;  // nothing loaded, composed or drawn
     int m_MessageWindowActive = 0;
     int m_MessageOnlyRedraw = 0;
 
-  private:
     void ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     void ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     // The wide picture of the Scroll kinds: the pending set at view (0, 0).

@@ -109,12 +109,13 @@ void CScene::RegisterCommands(CommandTable& table) {
             continue;
         }
         const int result = table.At(index).result;
-        table.SetHandler(c.name, [this, result](ScenarioSystem& system, ScenarioState& state,
-                                                ParsedCommand& cmd) {
-            Execute(state, cmd, system.Variables());
-            if (result == kExecLayers) SortDrawOrder(state.pending);
-            return result;
-        });
+        const bool set = table.SetHandler(
+            c.name, [this, result](ScenarioSystem& system, ScenarioState& state, ParsedCommand& cmd) {
+                Execute(state, cmd, system.Variables());
+                if (result == kExecLayers) SortDrawOrder(state.pending);
+                return result;
+            });
+        (void)set;  // the name was found just above
     }
 }
 
@@ -254,17 +255,17 @@ void CScene::ExecMove(ScenarioState& state, const ParsedCommand& cmd, const Vari
         set->layers[n].x = tx;
         set->layers[n].y = ty;
     }
-    if (!m_Skipping && (setting == 1 || setting == 2))
+    if (!Skipping() && (setting == 1 || setting == 2))
         StartMotion(n, frames, sx, sy, tx, ty, Easing(cmd.Param(7)), Easing(cmd.Param(8)));
     Commit(state);
-    if ((m_Skipping || setting == 0) && !m_FastSkip) {
+    if ((Skipping() || setting == 0) && !FastSkip()) {
         Compose(m_SceneSurface, state.committed);
         Compose(m_BeforeSurface, state.pending);
     }
 }
 
 void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars) {
-    if (m_FastSkip) return;
+    if (FastSkip()) return;
     const std::string kind = Text(cmd, 1);
     if (platform::TraceEnabled()) {
         std::string line = TraceField(kind);
@@ -284,7 +285,7 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
                              0, 0, 0);
 
     const int setting = ScreenEffectSetting();
-    const bool immediate = kind.empty() || SameNoCase(kind, "Normal") || setting == 0 || m_Skipping;
+    const bool immediate = kind.empty() || SameNoCase(kind, "Normal") || setting == 0 || Skipping();
     if (!immediate && m_Services.transitions) {
         if (anyScroll) ComposeWide(state.pending);
         TransitionRequest req;
@@ -317,7 +318,7 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
 }
 
 void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars) {
-    if (m_FastSkip) return;
+    if (FastSkip()) return;
     // The effect animates the pending scene; the committed scene stays as it
     // is, and the game screen is drawn from it again when the effect ends.
     Compose(m_EffectSurface, state.pending);
@@ -330,7 +331,7 @@ void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const Va
     req.divisor = setting == 2 ? 2 : 1;
     req.after = &m_EffectSurface;
     req.waiter = m_Services.waiter;
-    const bool animate = !m_Skipping && setting != 0;
+    const bool animate = !Skipping() && setting != 0;
     if (animate) SetTransitionRunning(1);
     if (m_Services.transitions->StartEffect(req, animate)) {
         m_TransitionState = kTransitionRunning;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/ErrorLog.h"
+#include "core/MenuCommands.h"
 #include "core/ResourceSource.h"
 #include "gfx/PixelFormat.h"
 #include "platform/Trace.h"
@@ -36,7 +37,6 @@ int Count(const VariableStore& vars, std::initializer_list<const char*> names) {
     return n;
 }
 
-int LastShown(int level) { return TitleItemShown(5, level) ? 5 : 4; }
 
 }  // namespace
 
@@ -62,37 +62,35 @@ bool TitleItemShown(int item, int level) {
     return item >= 0 && item < kItemCount;
 }
 
-int TitleHitTest(int x, int y, int level) {
-    static const int kOrder[kItemCount] = {0, 1, 3, 2, 4, 5};
-    for (int item : kOrder) {
-        if (!TitleItemShown(item, level)) continue;
-        if (x >= 0 && x < kItemWidth && y >= ItemTop(item) && y < ItemTop(item) + kItemHeight)
-            return item;
+ButtonTable TitleButtons(int level, bool highlight) {
+    // Commands are item + 1. The highlight follows the pointer over a band
+    // one pixel narrower on the left and top than the click does.
+    ButtonTable t;
+    for (int item = 0; item < kItemCount; ++item) {
+        Button b;
+        b.command = item + 1;
+        const int inset = highlight ? 1 : 0;
+        b.hit = {inset, ItemTop(item) + inset, kItemWidth, ItemTop(item) + kItemHeight};
+        b.x = 0, b.y = ItemTop(item), b.w = kItemWidth, b.h = kItemHeight;
+        b.pointerX = 20, b.pointerY = ItemTop(item) + 20;
+        b.enabled = TitleItemShown(item, level);
+        t.Add(b);
     }
-    return -1;
+    return t;
 }
 
-int TitleHighlightAt(int x, int y, int level) {
-    if (x <= 0 || x > kItemWidth - 1) return -1;
-    for (int item = 0; item < kItemCount; ++item) {
-        if (!TitleItemShown(item, level)) continue;
-        if (y > ItemTop(item) && y < ItemTop(item) + kItemHeight) return item;
-    }
-    return -1;
-}
+int TitleHitTest(int x, int y, int level) { return TitleButtons(level, false).At(x, y) - 1; }
+
+int TitleHighlightAt(int x, int y, int level) { return TitleButtons(level, true).At(x, y) - 1; }
 
 int TitleCursorUp(int selected, int level) {
     if (selected < 0 || selected >= kItemCount) return 0;
-    if (selected == 0) return LastShown(level);
-    if (selected == 4) return TitleItemShown(3, level) ? 3 : 2;
-    return selected - 1;
+    return TitleButtons(level, false).Next(selected + 1, -1) - 1;
 }
 
 int TitleCursorDown(int selected, int level) {
     if (selected < 0 || selected >= kItemCount) return 0;
-    if (selected >= LastShown(level)) return 0;
-    if (selected == 2) return TitleItemShown(3, level) ? 3 : 4;
-    return selected + 1;
+    return TitleButtons(level, false).Next(selected + 1, 1) - 1;
 }
 
 std::vector<TitleOverlay> TitleOverlays(const VariableStore& vars) {
@@ -126,7 +124,13 @@ const char* TitleBasePicture(int level) {
 
 // --- the screen ----------------------------------------------------------------
 
-CTitleScreen::CTitleScreen(const TitleHost& host) : m_Host(host) {
+IScreen* CTitleScreen::Screen(ScreenId id) const { return m_Sv.screens ? m_Sv.screens->Get(id) : nullptr; }
+
+bool CTitleScreen::IsActive() const {
+    return m_Sv.tasks && m_Sv.tasks->Contains(this) && !m_Link.IsDone();
+}
+
+CTitleScreen::CTitleScreen(const ScreenServices& services, CTimedWaitTask* wait) : m_Sv(services), m_Wait(wait) {
     m_Name = "CTitleScreen";
     m_ListenerName = "CTitleScreen";
     SetHandler(0, static_cast<Handler>(&CTitleScreen::Step));
@@ -144,27 +148,28 @@ void CTitleScreen::StartTitle() {
 }
 
 void CTitleScreen::Open(int state) {
-    SetMenu(0, {kTitleMenuBackToTitle, kTitleMenuSave, kTitleMenuLoad, kTitleMenuSystem});
+    SetMenu(0, {kMenuTitle, kMenuSave, kMenuLoad, kMenuSystem});
     // A run that finished earlier in this pass is still linked (killed).
-    if (m_Host.tasks && m_Host.tasks->Contains(this)) m_Host.tasks->Unlink(this);
+    if (m_Sv.tasks && m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
     m_Killed = 0;
     m_Suspended = 0;
     m_RemoveRequested = 0;
     m_Link.Clear();
-    if (m_Host.tasks) StartTask(*m_Host.tasks, m_Host.listeners, kPriorityScreens, nullptr);
+    if (m_Sv.tasks) StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityScreens, nullptr);
     m_Link.SetDone(0);
-    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels()
-                           ? m_Host.backBuffer->Format()
+    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels()
+                           ? m_Sv.backBuffer->Format()
                            : gfx::kFormat8888;
     m_Parts.Release();
-    if (!m_Host.pictures ||
+    if (!m_Sv.pictures ||
         m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory, format,
-                            m_Host.pictures) != 0)
+                            m_Sv.pictures) != 0)
         ErrorLog().Printf("CTitleScreen::Open %s を読み込めません", kPartsPicture);
     for (CDirectDrawSurface* s : {&m_Before, &m_Work}) {
         if (s->HasPixels() && s->Format() == format) continue;
         s->Release();
-        s->Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format);
+        if (s->Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+            ErrorLog().WriteLine("CTitleScreen work surface not created: the title is not drawn");
     }
     Compose();
     m_State = state;
@@ -174,24 +179,24 @@ void CTitleScreen::Open(int state) {
 }
 
 bool CTitleScreen::Flag(const char* name) const {
-    return m_Host.variables && Set(*m_Host.variables, name);
+    return m_Sv.variables && Set(*m_Sv.variables, name);
 }
 
 void CTitleScreen::Compose() {
     static const VariableStore kNoVariables;
-    const VariableStore& vars = m_Host.variables ? *m_Host.variables : kNoVariables;
+    const VariableStore& vars = m_Sv.variables ? *m_Sv.variables : kNoVariables;
     m_Level = TitleEndingLevel(vars);
-    const int format = m_Host.backBuffer && m_Host.backBuffer->HasPixels()
-                           ? m_Host.backBuffer->Format()
+    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels()
+                           ? m_Sv.backBuffer->Format()
                            : gfx::kFormat8888;
     const char* base = TitleBasePicture(m_Level);
     m_TitlePicture.Release();
-    if (!m_Host.pictures || m_TitlePicture.LoadPicture(base, CDirectDrawSurface::kCapsSystemMemory,
-                                                       format, m_Host.pictures) != 0) {
+    if (!m_Sv.pictures || m_TitlePicture.LoadPicture(base, CDirectDrawSurface::kCapsSystemMemory,
+                                                       format, m_Sv.pictures) != 0) {
         ErrorLog().Printf("CTitleScreen::Compose %s を読み込めません", base);
         m_TitlePicture.Release();
-        m_TitlePicture.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory,
-                              format);
+        if (m_TitlePicture.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+            ErrorLog().WriteLine("CTitleScreen::Compose title surface not created");
     }
     if (!m_Parts.HasPixels()) return;
     for (const TitleOverlay& o : TitleOverlays(vars))
@@ -199,19 +204,19 @@ void CTitleScreen::Compose() {
 }
 
 void CTitleScreen::SetMenu(int enabled, std::initializer_list<int> ids) {
-    if (!m_Host.setMenuItemEnabled) return;
-    for (int id : ids) m_Host.setMenuItemEnabled(id, enabled);
+    if (!m_Sv.host) return;
+    for (int id : ids) m_Sv.host->SetMenuItemEnabled(id, enabled != 0);
 }
 
 void CTitleScreen::CaptureScreen() {
-    if (m_Host.backBuffer && m_Host.backBuffer->HasPixels() && m_Before.HasPixels())
-        m_Before.Blit(0, 0, m_Before.Width(), m_Before.Height(), *m_Host.backBuffer, 0, 0, 0);
+    if (m_Sv.backBuffer && m_Sv.backBuffer->HasPixels() && m_Before.HasPixels())
+        m_Before.Blit(0, 0, m_Before.Width(), m_Before.Height(), *m_Sv.backBuffer, 0, 0, 0);
 }
 
 void CTitleScreen::Fade(CDirectDrawSurface& after, int ms) {
     Wait();
-    if (m_Host.crossFade)
-        m_Host.crossFade(m_Before, after, ms, &m_Link);
+    if (m_Sv.host)
+        m_Sv.host->CrossFade(m_Before, after, ms, &m_Link);
     else
         m_Link.SetReset(1);  // nothing to wait for
 }
@@ -219,7 +224,7 @@ void CTitleScreen::Fade(CDirectDrawSurface& after, int ms) {
 void CTitleScreen::Draw(bool force) {
     m_FrameToggle ^= 1;
     if (!force && m_FrameToggle == 0) return;
-    CDirectDrawSurface* back = m_Host.backBuffer;
+    CDirectDrawSurface* back = m_Sv.backBuffer;
     if (!back || !back->HasPixels() || !m_TitlePicture.HasPixels()) return;
     back->Blit(0, 0, kScreenWidth, kScreenHeight, m_TitlePicture, 0, 0, 0);
     if (m_State < kIdle || !m_Parts.HasPixels()) return;
@@ -236,39 +241,39 @@ int CTitleScreen::Step() {
             CaptureScreen();
             m_Work.Release();
             const int format = m_Before.HasPixels() ? m_Before.Format() : gfx::kFormat8888;
-            if (!m_Host.pictures ||
+            if (!m_Sv.pictures ||
                 m_Work.LoadPicture(kLogoPicture, CDirectDrawSurface::kCapsSystemMemory, format,
-                                   m_Host.pictures) != 0) {
+                                   m_Sv.pictures) != 0) {
                 ErrorLog().Printf("CTitleScreen logo %s を読み込めません", kLogoPicture);
                 m_Work.Release();
-                m_Work.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory,
-                              format);
+                if (m_Work.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+                    ErrorLog().WriteLine("CTitleScreen logo surface not created");
             }
             m_LogoSkipped = false;
             m_State = kPause;
             Fade(m_Work, 1000);
             char voice[32];
             std::snprintf(voice, sizeof voice, "logo_se%03d.ogg",
-                          (m_Host.random ? m_Host.random() : 0) % 7 + 1);
-            if (m_Host.playVoice) m_Host.playVoice(voice);
+                          (m_Sv.host ? m_Sv.host->Random() : 0) % 7 + 1);
+            if (m_Sv.host) m_Sv.host->PlayVoice(voice);
             break;
         }
         case kPause:
-            if (m_LogoSkipped || !m_Host.wait) {
+            if (m_LogoSkipped || !m_Wait) {
                 m_State = kFadeIn;
                 break;
             }
             m_State = kMovie;
             Wait();
-            m_Host.wait->Start(2000, &m_Link);
-            m_Host.wait->m_SkipAllowed = 1;
+            m_Wait->Start(2000, &m_Link);
+            m_Wait->m_SkipAllowed = 1;
             break;
         case kMovie:
             m_State = kFadeIn;
-            if (m_Host.wait && m_Host.wait->Skipped()) break;
-            if (!Flag("g_EV001") || (m_Host.movieSkip && m_Host.movieSkip() != 0)) break;
+            if (m_Wait && m_Wait->Skipped()) break;
+            if (!Flag("g_EV001") || (m_Sv.host && m_Sv.host->MovieSkip() != 0)) break;
             // A movie that does not start is passed over.
-            if (m_Host.playOpeningMovie && m_Host.playOpeningMovie(&m_Link) == 1) Wait();
+            if (m_Sv.host && m_Sv.host->PlayMovie("velunar_OP.mpg", &m_Link) == 1) Wait();
             break;
         case kFadeIn:
             CaptureScreen();
@@ -277,12 +282,12 @@ int CTitleScreen::Step() {
             Fade(m_TitlePicture, 1000);
             break;
         case kMenuOn: {
-            SetMenu(1, {kTitleMenuLoad, kTitleMenuSystem});
+            SetMenu(1, {kMenuLoad, kMenuSystem});
             char voice[32];
             std::snprintf(voice, sizeof voice, "title_se%03d.ogg",
-                          (m_Host.random ? m_Host.random() : 0) % 7 + 1);
-            if (m_Host.playVoice) m_Host.playVoice(voice);
-            if (m_Host.playBgm) m_Host.playBgm("00.ogg");
+                          (m_Sv.host ? m_Sv.host->Random() : 0) % 7 + 1);
+            if (m_Sv.host) m_Sv.host->PlayVoice(voice);
+            if (m_Sv.host) m_Sv.host->PlayBgm("00.ogg");
             m_Pressed = 0;
             m_State = kIdle;
             platform::Trace("SCREEN title OPEN");
@@ -302,7 +307,7 @@ int CTitleScreen::Step() {
             StartGame("SP_H001.txt");
             break;
         case kBackFromLoad:
-            if (m_Host.loadedGameStarted && m_Host.loadedGameStarted()) {
+            if (IScreen* game = Screen(ScreenId::kGame); game && game->IsActive()) {
                 Finish();
             } else {
                 m_State = kIdle;
@@ -310,17 +315,17 @@ int CTitleScreen::Step() {
             }
             break;
         case kExtras:
-            if (m_Host.stopSe) m_Host.stopSe();
-            if (m_Host.fadeOutBgm) m_Host.fadeOutBgm();
+            if (m_Sv.host) m_Sv.host->StopSe();
+            if (m_Sv.host) m_Sv.host->FadeOutBgm();
             m_State = kMenuOn;
             Wait();
-            m_Host.openExtras(&m_Link, m_TitlePicture);
+            if (!Screen(ScreenId::kExtras)->Open(0, &m_Link)) m_Link.SetReset(1);
             break;
         case kSystem:
-            if (m_Host.stopSe) m_Host.stopSe();
+            if (m_Sv.host) m_Sv.host->StopSe();
             m_State = kMenuOn;
             Wait();
-            m_Host.openSystem(&m_Link);
+            if (!Screen(ScreenId::kSystemMenu)->Open(0, &m_Link)) m_Link.SetReset(1);
             break;
         default:
             break;
@@ -338,32 +343,32 @@ void CTitleScreen::Act() {
             Draw(true);
             CaptureScreen();
             if (m_Work.HasPixels()) m_Work.Fill(0, 0, m_Work.Width(), m_Work.Height(), 0, 0, 0);
-            SetMenu(0, {kTitleMenuBackToTitle, kTitleMenuSave, kTitleMenuLoad, kTitleMenuSystem});
+            SetMenu(0, {kMenuTitle, kMenuSave, kMenuLoad, kMenuSystem});
             m_State = item == 0 ? kNewGame : kSpecial;
             Fade(m_Work, 500);
             break;
         case 1:
-            if (!m_Host.openLoad) {
+            if (!Screen(ScreenId::kSaveLoad)) {
                 ErrorLog().WriteLine("CTitleScreen load: the load screen has no screen yet");
                 break;
             }
-            if (m_Host.stopSe) m_Host.stopSe();
+            if (m_Sv.host) m_Sv.host->StopSe();
             m_State = kBackFromLoad;
             Wait();
-            m_Host.openLoad(&m_Link);
+            if (!Screen(ScreenId::kSaveLoad)->Open(kSaveLoadModeLoad, &m_Link)) m_Link.SetReset(1);
             break;
         case 2:
-            if (!m_Host.openSystem) {
+            if (!Screen(ScreenId::kSystemMenu)) {
                 ErrorLog().WriteLine("CTitleScreen system: the system menu has no screen yet");
                 break;
             }
             CaptureScreen();
-            if (m_Host.drawSystemScreen) m_Host.drawSystemScreen(m_Work);
+            Screen(ScreenId::kSystemMenu)->DrawPreview(m_Work);
             m_State = kSystem;
             Fade(m_Work, 500);
             break;
         case 3:
-            if (!m_Host.openExtras) {
+            if (!Screen(ScreenId::kExtras)) {
                 ErrorLog().WriteLine("CTitleScreen extras: the extras menu has no screen yet");
                 break;
             }
@@ -371,7 +376,7 @@ void CTitleScreen::Act() {
             m_State = kExtras;
             break;
         case 4:
-            if (m_Host.askQuit) m_Host.askQuit();
+            if (m_Sv.host) m_Sv.host->AskQuit();
             break;
         default:
             break;
@@ -379,14 +384,14 @@ void CTitleScreen::Act() {
 }
 
 void CTitleScreen::StartGame(const char* script) {
-    if (m_Host.stopSe) m_Host.stopSe();
-    if (!m_Host.startGame || !m_Host.startGame(script)) {
+    if (m_Sv.host) m_Sv.host->StopSe();
+    if (!m_Sv.host || !m_Sv.host->StartGame(script)) {
         // A missing script must not leave a black screen: back to the menu.
         ErrorLog().Printf("CTitleScreen::StartGame %s could not start", script);
         m_State = kFadeIn;
         return;
     }
-    SetMenu(1, {kTitleMenuBackToTitle, kTitleMenuSave, kTitleMenuLoad, kTitleMenuSystem});
+    SetMenu(1, {kMenuTitle, kMenuSave, kMenuLoad, kMenuSystem});
     Finish();
 }
 
@@ -411,7 +416,9 @@ void CTitleScreen::RequestSystem() {
 void CTitleScreen::SelectByKey(int item) {
     m_Selected = item;
     // The pointer follows, so the highlight shows the item.
-    if (m_Host.setCursorPos) m_Host.setCursorPos(20, ItemTop(item) + 20);
+    if (!m_Sv.host) return;
+    const auto [x, y] = TitleButtons(m_Level, false).PointerFor(item + 1);
+    m_Sv.host->SetCursorPos(x, y);
 }
 
 int CTitleScreen::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,9 +24,9 @@
 //   11 / 15 start "main.txt" / "SP_H001.txt", finish
 //   12 back from the load screen   13 extras   14 system menu
 //
-// The load screen, the system menu and the extras are reached through hooks;
-// while a hook is empty its item leaves the title as it is and writes the log
-// line "CTitleScreen ... has no screen yet".
+// The load screen, the system menu and the extras are reached through the
+// screen directory; while one is not registered its item leaves the title as
+// it is and writes the log line "CTitleScreen ... has no screen yet".
 //
 // Trace lines: "SCREEN title START logo|menu" when the screen is started,
 // "SCREEN title OPEN" when the menu takes input (step 8 reached from 6),
@@ -40,16 +40,14 @@
 
 #include "core/ScreenTask.h"
 #include "gfx/DirectDrawSurface.h"
+#include "screens/ButtonTable.h"
+#include "screens/ScreenServices.h"
 
 class IResourceSource;
 class VariableStore;
 class CTimedWaitTask;
 
 // Menu bar command ids the title greys and enables.
-constexpr int kTitleMenuSave = 40102;
-constexpr int kTitleMenuLoad = 40103;
-constexpr int kTitleMenuBackToTitle = 40088;
-constexpr int kTitleMenuSystem = 40121;
 
 // The ending flags in their fixed order; the first seven are the main endings.
 constexpr int kEndingFlagCount = 11;
@@ -61,6 +59,9 @@ int TitleEndingLevel(const VariableStore& vars);
 // Whether menu item 0-5 is shown at this level.
 bool TitleItemShown(int item, int level);
 // Item whose rectangle holds (x, y) (left and top edges included), -1 none.
+// The six menu items as buttons (command = item + 1; hidden items
+// disabled): highlight true gives the pointer's highlight bands.
+ButtonTable TitleButtons(int level, bool highlight);
 int TitleHitTest(int x, int y, int level);
 // Item lit by the pointer (the narrower test of the highlight), -1 none.
 int TitleHighlightAt(int x, int y, int level);
@@ -80,46 +81,7 @@ std::vector<TitleOverlay> TitleOverlays(const VariableStore& vars);
 const char* TitleBasePicture(int level);
 
 // What the title needs from the rest of the program. Every hook may be empty.
-struct TitleHost {
-    CTaskManager* tasks = nullptr;
-    ListenerList* listeners = nullptr;
-    IResourceSource* pictures = nullptr;  // the picture archive
-    CDirectDrawSurface* backBuffer = nullptr;
-    const VariableStore* variables = nullptr;
-    CTimedWaitTask* wait = nullptr;  // the pause after the logo
-
-    // A cross-fade of ms milliseconds from `before` to `after` on the back
-    // buffer; the waiter is released when it ends (at once when none runs).
-    std::function<void(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms,
-                       TaskLink* waiter)>
-        crossFade;
-    // The opening movie: 1 started (the waiter is released at its end), 0 not.
-    std::function<int(TaskLink* waiter)> playOpeningMovie;
-    std::function<int()> movieSkip;                   // the movie-skip setting (1 on)
-    std::function<int()> random;                      // uniform non-negative numbers
-    std::function<void(const char* name)> playVoice;  // no loop, no restart
-    std::function<void(const char* name)> playBgm;    // loop, no restart
-    std::function<void()> stopSe;
-    std::function<void()> fadeOutBgm;
-    std::function<void(int id, int enabled)> setMenuItemEnabled;
-    std::function<void(int x, int y)> setCursorPos;  // client coordinates
-    std::function<void()> askQuit;
-    // A new game with this script (the game main task is reset and started);
-    // false when it could not start (the title then comes back).
-    std::function<bool(const char* script)> startGame;
-
-    // Screens over the title; each takes the waiter it releases when it closes.
-    std::function<void(TaskLink* waiter)> openLoad;
-    // After the load screen closed: true when it started a loaded game.
-    std::function<bool()> loadedGameStarted;
-    // The system menu: its picture for the opening fade, then the screen.
-    std::function<void(CDirectDrawSurface& into)> drawSystemScreen;
-    std::function<void(TaskLink* waiter)> openSystem;
-    // The extras, opened from the title picture.
-    std::function<void(TaskLink* waiter, CDirectDrawSurface& titlePicture)> openExtras;
-};
-
-class CTitleScreen : public CScreenTask {
+class CTitleScreen : public CScreenTask, public IScreen {
   public:
     enum State {
         kLogo = 1,
@@ -136,8 +98,12 @@ class CTitleScreen : public CScreenTask {
         kSpecial = 15,
     };
 
-    explicit CTitleScreen(const TitleHost& host);
-    TitleHost& Host() { return m_Host; }
+    // services: tasks, listeners, pictures, backBuffer, variables, screens
+    // (the load screen, the system menu and the extras open from the title;
+    // a missing one is logged and the title stays) and host. wait: the pause
+    // after the logo (optional).
+    CTitleScreen(const ScreenServices& services, CTimedWaitTask* wait);
+    bool IsActive() const override;
 
     void StartFromBeginning();
     void StartTitle();
@@ -168,7 +134,10 @@ class CTitleScreen : public CScreenTask {
     void StartGame(const char* script);
     bool Flag(const char* name) const;
 
-    TitleHost m_Host;
+    IScreen* Screen(ScreenId id) const;
+
+    ScreenServices m_Sv;
+    CTimedWaitTask* m_Wait = nullptr;
     CDirectDrawSurface m_TitlePicture;  // composed title, 800 x 600
     CDirectDrawSurface m_Parts;         // "TITLE_PARTS.BMP"
     CDirectDrawSurface m_Before;        // the screen a fade starts from

@@ -134,7 +134,7 @@ constexpr NameResult kCommands[] = {
 CommandTable::CommandTable() {
     m_Entries.reserve(std::size(kCommands));
     for (const NameResult& c : kCommands)
-        m_Entries.push_back(CommandEntry{Sjis(c.name), c.result, nullptr});
+        m_Entries.push_back(CommandEntry{Sjis(c.name), c.result, nullptr, nullptr});
 }
 
 int CommandTable::Find(std::string_view name) const {
@@ -148,5 +148,12 @@ bool CommandTable::SetHandler(std::string_view name, CommandHandler handler) {
     int i = Find(name);
     if (i < 0) return false;
     m_Entries[static_cast<std::size_t>(i)].handler = std::move(handler);
+    return true;
+}
+
+bool CommandTable::SetStep2(std::string_view name, CommandStep step) {
+    int i = Find(name);
+    if (i < 0) return false;
+    m_Entries[static_cast<std::size_t>(i)].step2 = std::move(step);
     return true;
 }

@@ -26,7 +26,4 @@ struct ScenarioHooks {
     // command's result (1 for SndLoad, 9 for the others, 22 for a voice that
     // is not started while skipping).
     std::function<int(ScenarioState& state, int channel, const ParsedCommand& cmd)> sound;
-    // Step 2: the scene executor of the game main task, given the parsed
-    // command after every result for which CallsSceneExecutor holds.
-    std::function<void(ScenarioState& state, const ParsedCommand& cmd)> sceneExecutor;
 };

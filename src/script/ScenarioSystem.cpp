@@ -179,6 +179,7 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
     // The scene executor reads the command after every result that calls it,
     // so a statement that is not a command must not leave the previous one.
     m_Command->Clear();
+    m_CommandIndex = -1;
     const int index = state.nextStatement;
     const std::string* fetched = m_Store.Fetch(index);
     if (index < INT_MAX) state.nextStatement = index + 1;
@@ -225,12 +226,10 @@ int ScenarioSystem::ExecuteNext(ScenarioState& state) {
 }
 
 void ScenarioSystem::RunSceneStep(ScenarioState& state, int result) {
-    if (!CallsSceneExecutor(result) || m_Command->Name().empty()) return;
-    if (m_Hooks.sceneExecutor) {
-        m_Hooks.sceneExecutor(state, *m_Command);
-    } else {
-        NotePending("sceneExecutor", m_Command->Name());
-    }
+    if (!CallsSceneExecutor(result) || m_CommandIndex < 0 || m_Command->Name().empty()) return;
+    // A copy: the step may replace table entries.
+    CommandStep step = m_Commands.At(m_CommandIndex).step2;
+    if (step) step(state, *m_Command);
 }
 
 int ScenarioSystem::ParseCommandStatement(ScenarioState& state, std::string_view statement) {
@@ -244,6 +243,7 @@ int ScenarioSystem::ParseCommandStatement(ScenarioState& state, std::string_view
 
 int ScenarioSystem::ExecuteCommand(ScenarioState& state) {
     int index = m_Commands.Find(m_Command->Name());
+    m_CommandIndex = index;
     if (index < 0) {
         std::string name(m_Command->Name());
         if (m_UnknownNoted.insert(name).second)

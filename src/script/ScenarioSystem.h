@@ -24,7 +24,7 @@
 #include "script/ExecResult.h"
 #include "script/ParsedCommand.h"
 #include "script/ScenarioHooks.h"
-#include "script/ScenarioState.h"
+#include "save/ScenarioState.h"
 #include "script/ScriptStore.h"
 #include "script/VariableStore.h"
 
@@ -85,8 +85,8 @@ class ScenarioSystem {
     int ExecuteNext(ScenarioState& state);
 
     // Step 2 for the current parsed command, when the result calls for it:
-    // the sceneExecutor hook (noted as pending while it is not set). Commands
-    // with an empty name (text, "#") are passed over.
+    // the command's step-2 handler of the command table, set by its owner.
+    // Statements that are no command (text, "#") are passed over.
     void RunSceneStep(ScenarioState& state, int result);
 
     // Reads the variable table "num.csv" from the script archive. On failure
@@ -114,6 +114,7 @@ class ScenarioSystem {
 
     std::unique_ptr<ScenarioState> m_State;
     std::unique_ptr<ParsedCommand> m_Command;
+    int m_CommandIndex = -1;  // table entry of the command just executed, -1 none
     VariableStore m_Variables;
     ScriptStore m_Store;
     CommandTable m_Commands;

@@ -15,7 +15,7 @@
 
 #include "core/ResourceSource.h"
 #include "sound/SoundChannel.h"
-#include "script/ScenarioRecords.h"
+#include "save/ScenarioRecords.h"
 
 class CSoundManager;
 class CTaskManager;
@@ -43,7 +43,7 @@ struct SoundSettings {
 };
 
 // One channel's entry in the saved scenario state: SoundChannelRecord of
-// script/ScenarioRecords.h.
+// save/ScenarioRecords.h.
 
 // The voice names SndPlay recorded for voice repeat (32-byte fields).
 using CurrentVoiceList = char[kVoiceChannelCount][32];

@@ -22,7 +22,7 @@
 #pragma once
 #include <string_view>
 
-#include "script/ScenarioRecords.h"
+#include "save/ScenarioRecords.h"
 
 class IconTable;
 struct SpeakerTable;

@@ -10,6 +10,8 @@
 #include "res/IconTable.h"
 #include "save/SystemData.h"
 #include "script/ParsedCommand.h"
+#include "script/VariableStore.h"
+#include "script/CommandTable.h"
 #include "script/ScenarioHooks.h"
 #include "script/SjisText.h"
 #include "text/MessageLayout.h"
@@ -288,7 +290,8 @@ void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew
         m_Offscreen.Format() != layer.Format()) {
         ForgetCanvasInk(m_Offscreen);
         m_Offscreen.Release();
-        m_Offscreen.Create(layer.Width(), layer.Height(), CDirectDrawSurface::kCapsSystemMemory, layer.Format());
+        if (m_Offscreen.Create(layer.Width(), layer.Height(), CDirectDrawSurface::kCapsSystemMemory, layer.Format()) != 0)
+            ErrorLog().Printf("CMessageWindow offscreen %dx%d not created", layer.Width(), layer.Height());
     }
     Render(m_Offscreen, rec, 0, 0, true, lineRead);
     RevealState& rv = m_Reveal;
@@ -518,6 +521,21 @@ int CMessageWindow::ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
     return -1;
 }
 
+void CMessageWindow::RegisterCommands(CommandTable& table, const VariableStore& vars, const PlayState& play,
+                                      std::function<void()> changed) {
+    static const char* const kNames[] = {"WinCurrent", "WinFrame", "WinClear", "WinPos",
+                                         "WinSetPry",  "WinImage", "WinType"};
+    const VariableStore* v = &vars;
+    const PlayState* p = &play;
+    auto step = [this, v, p, changed = std::move(changed)](ScenarioState& state, const ParsedCommand& cmd) {
+        const int r = ExecCommand(state, cmd, [v](std::string_view s) { return v->Evaluate(s); }, p->Skipping());
+        if (r >= 0 && changed) changed();
+    };
+    for (const char* name : kNames)
+        if (!table.SetStep2(name, step))
+            ErrorLog().Printf("CMessageWindow::RegisterCommands %s is not in the command table", name);
+}
+
 void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest, bool choicesShown) {
     for (int k = 0; k < kMessageLayers; ++k) {
         const int idx = state.messageLayerOrder[k];
@@ -628,8 +646,8 @@ void CMesWinDraw::Setup(CMessageWindow* window, ScenarioState* state, CDirectDra
 int CMesWinDraw::Draw() {
     if (!m_Window || !m_State || !m_Back) return 0;
     auto ask = [](const std::function<bool()>& f) { return f ? f() : false; };
-    if (ask(m_Cond.fastSkip)) return 0;
-    if (ask(m_Cond.transitionRunning) && m_State->winDisplay) m_Window->DrawLayers(*m_State, *m_Back);
+    if (m_Cond.play && m_Cond.play->FastSkip()) return 0;
+    if (m_Cond.play && m_Cond.play->TransitionRunning() && m_State->winDisplay) m_Window->DrawLayers(*m_State, *m_Back);
     const int w = m_State->currentWindow;
     if (ask(m_Cond.waitingForClick) && m_State->waitIcon && !ask(m_Cond.choiceShown) && w >= 0 && w < kWindowCount &&
         m_State->windowSettings[w].frameOn)

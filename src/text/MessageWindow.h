@@ -39,9 +39,12 @@
 
 #include "core/Task.h"
 #include "gfx/DirectDrawSurface.h"
-#include "script/ScenarioState.h"
+#include "core/PlayState.h"
+#include "save/ScenarioState.h"
 #include "text/TextRenderer.h"
 
+class CommandTable;
+class VariableStore;
 class IconTable;
 class IResourceSource;
 class ParsedCommand;
@@ -121,6 +124,11 @@ class CMessageWindow {
     // cross-fade, 0 otherwise, -1 for a command that is not a window command.
     int ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
                     const std::function<std::int32_t(std::string_view)>& evaluate, bool skipping);
+    // Makes ExecCommand the second step of the seven window commands in the
+    // table. Values come from vars, skip mode from play; changed is called
+    // when a command changed what the windows show.
+    void RegisterCommands(CommandTable& table, const VariableStore& vars, const PlayState& play,
+                          std::function<void()> changed);
 
     // Sorts messageLayerOrder by descending priority, ties by index.
     void SortLayerOrder(ScenarioState& state);
@@ -215,13 +223,13 @@ class CMessageWindow {
 // The message-window drawing task: while a transition runs with WinDisplay on
 // it draws the window layers over the back buffer, then the wait icon while
 // the game waits for a click on text (wait icon on, no choice shown, the
-// current window's frame on). Nothing in fast skip. The game main task
-// answers the questions through the callbacks.
+// current window's frame on). Nothing in fast skip. Skip and transitions are
+// read from the play state; the game main task answers the rest through the
+// callbacks.
 class CMesWinDraw : public CTask {
   public:
     struct Conditions {
-        std::function<bool()> fastSkip;
-        std::function<bool()> transitionRunning;
+        const PlayState* play = nullptr;  // fast skip, transition running
         std::function<bool()> waitingForClick;
         std::function<bool()> choiceShown;
     };

@@ -11,41 +11,14 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Window.h"
+#include "support/DemoGameFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The demo game of this build in a private folder (its archives linked, its
-// sys/ and save/ our own), and a private lock folder.
-class DemoRun : public ::testing::Test {
+class DemoRun : public DemoGameFolder {
 protected:
-    void SetUp() override {
-        fs::path demo = fs::path(VELUNAR_BINARY_DIR) / "demo";
-        if (!fs::exists(demo / "Script.arc")) GTEST_SKIP() << "the demo game is not built";
-        // A name of its own: test programs of other build folders may run at the same time.
-        m_Root = fs::path(::testing::TempDir()) / ("velunar_entry_test." + std::to_string(std::random_device{}()));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root / "game");
-        fs::create_directories(m_Root / "run");
-        for (const char* a : {"Script", "Pict", "Pict2", "Bgm", "Se", "Voice"})
-            fs::create_symlink(demo / (std::string(a) + ".arc"), m_Root / "game" / (std::string(a) + ".arc"));
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) m_OldRuntimeDir = old;
-        m_HadRuntimeDir = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", (m_Root / "run").c_str(), 1);
-        m_WasHeadless = platform::IsHeadless();
-    }
-    void TearDown() override {
-        if (m_Root.empty()) return;
-        if (m_HadRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", m_OldRuntimeDir.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-        platform::SetHeadless(m_WasHeadless);
-        platform::SetVirtualClock(false);
-        fs::remove_all(m_Root);
-    }
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "velunar");
         std::vector<char*> argv;
@@ -58,10 +31,6 @@ protected:
         return text;
     }
 
-    fs::path m_Root;
-    std::string m_OldRuntimeDir;
-    bool m_HadRuntimeDir = false;
-    bool m_WasHeadless = false;
 };
 
 // The program may end while a game runs (the message window task still in

@@ -94,7 +94,9 @@ class SceneTest : public ::testing::Test {
             auto it = entries.find(name);
             return it == entries.end() ? -1 : it->second;
         };
-        services.setTransitionRunning = [this](int v) { transitionRunning = v; };
+        // Set beforehand, so that a command clearing it shows.
+        play.SetTransitionRunning(true);
+        services.play = &play;
         scene.Init(services);
         scene.RegisterCommands(scenario.Commands());
         scene.NewScenario(State());
@@ -114,7 +116,7 @@ class SceneTest : public ::testing::Test {
     ScenarioSystem scenario;
     CScene scene;
     CDirectDrawSurface back;
-    int transitionRunning = -1;
+    PlayState play;
 };
 
 TEST_F(SceneTest, NewScenarioReservesSlotsAndShowsBlack) {
@@ -146,7 +148,7 @@ TEST_F(SceneTest, CommandsAreInvisibleUntilUpDate) {
     EXPECT_EQ(Px(0, 0), 0u);
     EXPECT_EQ(Px(150, 100), 0u);
     EXPECT_EQ(Run("<UpDate Normal>"), kExecStopFrame);
-    EXPECT_EQ(transitionRunning, 0);
+    EXPECT_EQ(play.TransitionRunning(), false);
     Frame();
     EXPECT_EQ(Px(0, 0), kBg);
     EXPECT_EQ(Px(150, 100), kRed);
@@ -414,8 +416,8 @@ TEST_F(SceneTest, UpDateHandsTheKindToTheTransitions) {
     ASSERT_EQ(fake.started.size(), 1u);
     EXPECT_EQ(fake.started[0].kind, "Cross");
     EXPECT_EQ(fake.started[0].divisor, 1);
-    EXPECT_EQ(transitionRunning, 1) << "the task clears it when it ends";
-    EXPECT_EQ(scene.m_TransitionState, CScene::kTransitionRunning);
+    EXPECT_EQ(play.TransitionRunning(), true) << "the task clears it when it ends";
+    EXPECT_EQ(scene.TransitionState(), CScene::kTransitionRunning);
 
     system->m_ScreenEffects = 2;
     Run("<UpDate Cross, 500>");
@@ -425,7 +427,7 @@ TEST_F(SceneTest, UpDateHandsTheKindToTheTransitions) {
     // No task started: the flag is cleared and the scene shows next frame.
     fake.answer = false;
     Run("<UpDate NoSuchKind, 1>");
-    EXPECT_EQ(transitionRunning, 0);
+    EXPECT_EQ(play.TransitionRunning(), false);
 
     // Setting 0, skip mode and "Normal" start nothing.
     fake.answer = true;
@@ -433,12 +435,12 @@ TEST_F(SceneTest, UpDateHandsTheKindToTheTransitions) {
     Run("<BgSet bg2.bmp>");
     Run("<UpDate Cross, 500>");
     system->m_ScreenEffects = 1;
-    scene.m_Skipping = 1;
+    play.SetSkipping(true, false);
     Run("<UpDate Cross, 500>");
-    scene.m_Skipping = 0;
+    play.SetSkipping(false, false);
     Run("<UpDate normal>");
     EXPECT_EQ(fake.started.size(), 3u);
-    EXPECT_EQ(transitionRunning, 0);
+    EXPECT_EQ(play.TransitionRunning(), false);
     Frame();
     EXPECT_EQ(Px(0, 0), 0x600000u);
 }
@@ -454,16 +456,16 @@ TEST_F(SceneTest, EffectAnimatesThePendingSceneWithoutCommittingIt) {
     EXPECT_EQ(fake.effects[0].kind, "Shake");
     EXPECT_TRUE(fake.effects[0].animate);
     EXPECT_EQ(fake.effects[0].picture, 0x600000u) << "the pending scene is what moves";
-    EXPECT_EQ(transitionRunning, 1);
-    EXPECT_EQ(scene.m_TransitionState, CScene::kTransitionRunning);
-    scene.m_TransitionState = CScene::kTransitionNone;
+    EXPECT_EQ(play.TransitionRunning(), true);
+    EXPECT_EQ(scene.TransitionState(), CScene::kTransitionRunning);
+    scene.SetTransitionState(CScene::kTransitionNone);
     Frame();
     EXPECT_EQ(Px(0, 0), kBg) << "the committed scene is unchanged by an effect";
 
     // Skip mode and setting 0 only show the picture; the fast setting halves.
-    scene.m_Skipping = 1;
+    play.SetSkipping(true, false);
     Run("<Effect Water, 40, 500>");
-    scene.m_Skipping = 0;
+    play.SetSkipping(false, false);
     system->m_ScreenEffects = 0;
     Run("<Effect Water, 40, 500>");
     system->m_ScreenEffects = 2;
@@ -477,8 +479,8 @@ TEST_F(SceneTest, EffectAnimatesThePendingSceneWithoutCommittingIt) {
     // Nothing started: the running flag is cleared again; fast skip does nothing.
     fake.answer = false;
     Run("<Effect Rotate, WatchR, 100>");
-    EXPECT_EQ(transitionRunning, 0);
-    scene.m_FastSkip = 1;
+    EXPECT_EQ(play.TransitionRunning(), false);
+    play.SetSkipping(true, true);
     Run("<Effect Rotate, WatchR, 100>");
     EXPECT_EQ(fake.effects.size(), 5u);
 }
@@ -504,7 +506,7 @@ TEST_F(SceneTest, UpDateWritesATraceLine) {
 }
 
 TEST_F(SceneTest, FastSkipLoadsNothingAndRebuildsWhenItEnds) {
-    scene.m_FastSkip = 1;
+    play.SetSkipping(true, true);
     Run("<BgSet bg.bmp>");
     Run("<ChrSet 0, opaque.bmp>");
     Run("<ChrSetXY 0, 10, 10>");
@@ -513,8 +515,8 @@ TEST_F(SceneTest, FastSkipLoadsNothingAndRebuildsWhenItEnds) {
     Run("<UpDate Cross, 500>");
     Frame();
     EXPECT_EQ(Px(0, 0), 0x010203u) << "nothing is drawn in fast skip";
+    play.SetSkipping(true, false);
     scene.EndFastSkip(State());
-    EXPECT_EQ(scene.m_FastSkip, 0);
     EXPECT_EQ(Pending(1).drawMode, 2);
     EXPECT_EQ(State().committed.layers[1].drawMode, 2);
     Frame();
@@ -533,7 +535,7 @@ TEST_F(SceneTest, MotionsFollowTheirEasingFrameByFrame) {
     for (int f = 0; f < 5; ++f) Frame();
     EXPECT_EQ(scene.Motion(1).currentX, 25);
     EXPECT_EQ(scene.Motion(1).currentY, 150);
-    EXPECT_EQ(scene.m_MotionRunning, 1);
+    EXPECT_TRUE(scene.MotionRunning());
     EXPECT_EQ(Px(24, 150), kBg);
     EXPECT_EQ(Px(25, 150), kRed);
     for (int f = 0; f < 5; ++f) Frame();
@@ -541,7 +543,7 @@ TEST_F(SceneTest, MotionsFollowTheirEasingFrameByFrame) {
     EXPECT_EQ(Px(100, 200), kRed);
     EXPECT_EQ(Px(99, 200), kBg);
     Frame();
-    EXPECT_EQ(scene.m_MotionRunning, 0);
+    EXPECT_FALSE(scene.MotionRunning());
 
     // BgMove: layer 0, the slot parameter is ignored; linear.
     EXPECT_EQ(Run("<BgMove 99, 4, 0, 0, -40, 0>"), kExecStopFrame);
@@ -640,27 +642,28 @@ TEST_F(SceneTest, FrameDrawingWhileWaitingAndForTheMessageWindow) {
     Run("<UpDate>");
     Frame();
     EXPECT_EQ(Px(20, 20), 0x010203u) << "an attached task draws, not the scene";
-    scene.m_TransitionState = CScene::kTransitionScreenFade;
+    scene.SetTransitionState(CScene::kTransitionScreenFade);
     Frame();
     EXPECT_EQ(Px(20, 20), kBg) << "the screen surface under the short cross-fade";
     waiting = false;
-    scene.m_TransitionState = CScene::kTransitionNone;
+    scene.SetTransitionState(CScene::kTransitionNone);
     back.Fill(0, 0, 800, 600, 1, 2, 3);
     Frame();
     EXPECT_EQ(Px(0, 0), 0x090909u);
     EXPECT_EQ(Px(20, 20), kBg);
-    EXPECT_EQ(scene.m_Redraw, 0);
+    EXPECT_FALSE(scene.RedrawRequested());
     back.Fill(0, 0, 800, 600, 1, 2, 3);
     Frame();
     EXPECT_EQ(Px(20, 20), 0x010203u) << "nothing changed: the back buffer is left alone";
     weather = true;
     Frame();
     EXPECT_EQ(Px(0, 0), 0x090909u) << "weather needs the screen under its particles";
-    scene.m_MessageWindowActive = 1;
-    scene.m_MessageOnlyRedraw = 1;
+    scene.SetMessageWindowActive(true);
+    scene.RequestWindowRedraw();
     Frame();
     EXPECT_EQ(windowOnly, 1);
-    EXPECT_EQ(scene.m_MessageOnlyRedraw, 0);
+    Frame();
+    EXPECT_EQ(windowOnly, 1) << "the window-only redraw is done once";
 }
 
 TEST_F(SceneTest, RebuildOfAColourBackground) {

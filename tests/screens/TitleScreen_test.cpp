@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeScreenHost.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -169,35 +171,21 @@ class TitleScreenTest : public ::testing::Test {
         pictures_.members["TITLE_PARTS.BMP"] = gfxtest::MakeBmp(1528, 1246, 32, false, Part);
         vars_ = TitleVariables();
 
-        host_.tasks = &tasks_;
-        host_.listeners = &listeners_;
-        host_.pictures = &pictures_;
-        host_.backBuffer = &back_;
-        host_.variables = &vars_;
-        host_.wait = &wait_;
-        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms,
-                                 TaskLink* waiter) {
-            log_.push_back("fade " + std::to_string(ms));
+        services_.tasks = &tasks_;
+        services_.listeners = &listeners_;
+        services_.pictures = &pictures_;
+        services_.backBuffer = &back_;
+        services_.variables = &vars_;
+        services_.host = &host_;
+        host_.crossFade = [](CDirectDrawSurface&, CDirectDrawSurface&, int, TaskLink* waiter) {
             waiter->SetReset(1);
         };
-        host_.playOpeningMovie = [this](TaskLink* waiter) {
-            log_.push_back("movie");
+        host_.playMovie = [](const std::string&, TaskLink* waiter) {
             waiter->SetReset(1);
             return 1;
         };
-        host_.movieSkip = [this] { return movieSkip_; };
-        host_.random = [] { return 9; };
-        host_.playVoice = [this](const char* name) {
-            log_.push_back(std::string("voice ") + name);
-        };
-        host_.playBgm = [this](const char* name) { log_.push_back(std::string("bgm ") + name); };
-        host_.setMenuItemEnabled = [this](int id, int on) { menu_[id] = on; };
-        host_.setCursorPos = [this](int x, int y) { Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
-        host_.askQuit = [this] { log_.push_back("quit?"); };
-        host_.startGame = [this](const char* script) {
-            log_.push_back(std::string("game ") + script);
-            return true;
-        };
+        host_.random = 9;
+        host_.onCursor = [this](int x, int y) { Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
     }
     void TearDown() override { platform::SetVirtualClock(false); }
 
@@ -232,15 +220,15 @@ class TitleScreenTest : public ::testing::Test {
     gfxtest::MemorySource pictures_;
     VariableStore vars_;
     CTimedWaitTask wait_{&tasks_, &listeners_};
-    TitleHost host_;
-    int movieSkip_ = 0;
+    FakeScreenHost host_;
+    ScreenServices services_;
     TaskLink* pendingFade_ = nullptr;
-    std::vector<std::string> log_;
-    std::map<int, int> menu_;
+    std::vector<std::string>& log_ = host_.log;
+    std::map<int, int>& menu_ = host_.menu;
 };
 
 TEST_F(TitleScreenTest, StartSequenceReachesTheMenuAndANewGameStarts) {
-    CTitleScreen title(host_);
+    CTitleScreen title(services_, &wait_);
     title.StartFromBeginning();
     EXPECT_EQ(title.State(), CTitleScreen::kLogo);
     EXPECT_EQ(menu_, (std::map<int, int>{{40088, 0}, {40102, 0}, {40103, 0}, {40121, 0}}));
@@ -302,15 +290,13 @@ TEST_F(TitleScreenTest, OpeningMovieAndItsSkips) {
         SCOPED_TRACE(c.what);
         log_.clear();
         vars_.Set("g_EV001", c.unlocked ? 1 : 0);
-        movieSkip_ = c.movieSkip;
+        host_.movieSkip = c.movieSkip;
         bool paused = false;
         // The logo fade lasts two frames here, so a click can land in it.
-        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int ms,
-                                 TaskLink* waiter) {
-            log_.push_back("fade " + std::to_string(ms));
+        host_.crossFade = [this](CDirectDrawSurface&, CDirectDrawSurface&, int, TaskLink* waiter) {
             pendingFade_ = waiter;
         };
-        CTitleScreen title(host_);
+        CTitleScreen title(services_, &wait_);
         title.StartFromBeginning();
         for (int f = 0; f < 200 && title.State() != CTitleScreen::kIdle; ++f) {
             if (f == c.clickFrame) Click(400, 300);
@@ -333,7 +319,7 @@ TEST_F(TitleScreenTest, OpeningMovieAndItsSkips) {
 
 TEST_F(TitleScreenTest, CompositionKeyboardAndItemsWithoutScreens) {
     vars_.Set("g_US_MUREL_END", 1);
-    CTitleScreen title(host_);
+    CTitleScreen title(services_, &wait_);
     title.StartTitle();
     EXPECT_EQ(title.Level(), 1);
     // The side ending's picture from (0, 1036) lies at (123, 276); the rest is the base.
@@ -387,11 +373,8 @@ TEST_F(TitleScreenTest, CompositionKeyboardAndItemsWithoutScreens) {
 
 TEST_F(TitleScreenTest, MissingPicturesLeaveABlankTitleAndAFailedGameBringsItBack) {
     pictures_.members.clear();
-    host_.startGame = [this](const char* script) {
-        log_.push_back(std::string("game ") + script);
-        return false;
-    };
-    CTitleScreen title(host_);
+    host_.startGameResult = false;
+    CTitleScreen title(services_, &wait_);
     title.StartTitle();
     ASSERT_TRUE(title.TitlePicture().HasPixels());
     EXPECT_EQ(Pixel(title.TitlePicture(), 400, 300), 0u);

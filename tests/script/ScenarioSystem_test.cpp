@@ -654,13 +654,13 @@ TEST_F(ScenarioSystemTest, SceneStepGetsTheCommandOnlyWhenTheResultAsksForIt) {
     AddScript("main.txt", "<BgSet bg.bmp>text<Jump L>[L]<Mov a,1><NoSuch>#");
     ScenarioState& st = sys.State();
     ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
-    for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));  // hook not set yet
-    EXPECT_NE(TraceText().find("PENDING sceneExecutor BgSet"), std::string::npos);
-    sys.Hooks().sceneExecutor = [&seen](ScenarioState&, const ParsedCommand& c) {
-        seen.emplace_back(c.Name());
-    };
+    for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));  // no owner yet
+    auto note = [&seen](ScenarioState&, const ParsedCommand& c) { seen.emplace_back(c.Name()); };
+    for (const char* name : {"BgSet", "Mov", "Jump"}) ASSERT_TRUE(sys.Commands().SetStep2(name, note));
+    EXPECT_FALSE(sys.Commands().SetStep2("NoSuch", note));
     ASSERT_TRUE(sys.LoadScript(st, "main.txt"));
     for (int i = 0; i < 6; ++i) sys.RunSceneStep(st, sys.ExecuteNext(st));
+    // Jump's result (16) does not hand the command on; text has no command.
     EXPECT_EQ(seen, (std::vector<std::string>{"BgSet", "Mov"}));
 }
 

@@ -319,10 +319,11 @@ TEST_F(MessageWindowTest, WaitIconCyclesFifteenFrames) {
     }
     // The drawing task shows it only while the game waits on text with the frame on.
     CMesWinDraw task;
-    bool waiting = false, fast = false;
+    bool waiting = false;
+    PlayState play;
     CMesWinDraw::Conditions c;
     c.waitingForClick = [&] { return waiting; };
-    c.fastSkip = [&] { return fast; };
+    c.play = &play;
     task.Setup(&mw, st.get(), &back, nullptr, c);
     back.Fill(0, 0, 800, 600, 0, 0, 9);
     st->waitIcon = 1;
@@ -330,10 +331,10 @@ TEST_F(MessageWindowTest, WaitIconCyclesFifteenFrames) {
     task.Draw();
     EXPECT_EQ(back.GetPixel(660, 560), 9u);
     waiting = true;
-    fast = true;
+    play.SetSkipping(true, true);
     task.Draw();
     EXPECT_EQ(back.GetPixel(660, 560), 9u);
-    fast = false;
+    play.SetSkipping(false, false);
     task.Draw();
     EXPECT_NE(back.GetPixel(660, 560), 9u);
     EXPECT_EQ(task.m_Name, "CMesWinDraw");

@@ -23,7 +23,7 @@
 #include "platform/Encoding.h"
 #include "platform/Font.h"
 #include "save/SystemData.h"
-#include "script/ScenarioState.h"
+#include "save/ScenarioState.h"
 #include "text/MessageWindow.h"
 #include "text/TextRenderer.h"
 

@@ -3,16 +3,19 @@
 #pragma once
 #include <functional>
 
-#include "script/GameMain.h"
+#include "core/PlayState.h"
+#include "screens/GameMain.h"
 #include "text/MessageWindow.h"
 
 class ScenarioSystem;
 
 class CPageView : public IPageView {
 public:
-    // changed: the window's picture changed and the screen must be drawn again.
-    CPageView(CMessageWindow& window, ScenarioSystem& scenario, std::function<void()> changed)
-        : m_Window(window), m_Scenario(scenario), m_Changed(std::move(changed)) {}
+    // changed: the window's picture changed and the screen must be drawn
+    // again. Whether the window is hidden is the play state's (the game
+    // screen sets it).
+    CPageView(CMessageWindow& window, ScenarioSystem& scenario, const PlayState& play, std::function<void()> changed)
+        : m_Window(window), m_Scenario(scenario), m_Play(play), m_Changed(std::move(changed)) {}
     void BeginPage(int window, int intervalMs, std::uint32_t now) override;
     void StepReveal(std::uint32_t now) override {
         m_Window.StepReveal(now);
@@ -20,11 +23,8 @@ public:
     }
     void RevealAll() override;
     bool PageComplete() const override { return m_Window.PageComplete(); }
-    void SetWindowShown(bool shown) override {
-        m_Hidden = !shown;
-        Changed();
-    }
-    bool Hidden() const { return m_Hidden; }
+    void SetWindowShown(bool) override { Changed(); }
+    bool Hidden() const { return m_Play.WindowHidden(); }
 
 private:
     void Changed() {
@@ -32,8 +32,8 @@ private:
     }
     CMessageWindow& m_Window;
     ScenarioSystem& m_Scenario;
+    const PlayState& m_Play;
     int m_PageWindow = -1;
     int m_Shown[kWindowCount] = {};
-    bool m_Hidden = false;
     std::function<void()> m_Changed;
 };

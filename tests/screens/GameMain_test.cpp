@@ -1,4 +1,4 @@
-#include "script/GameMain.h"
+#include "screens/GameMain.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "script/ScenarioSystem.h"
+#include "core/MenuCommands.h"
+#include "support/FakeScreenHost.h"
 #include "support/MemoryArchive.h"
 
 namespace {
@@ -40,6 +42,26 @@ public:
     bool windowShown = true;
 };
 
+// The scene side, recording what the game main task asks of it.
+class FakeStage : public IGameStage {
+public:
+    void NewGame() override {}
+    void DrawFrame() override {}
+    void Reset() override {}
+    bool TaskStarted() override { return false; }
+    void TaskEnded() override {}
+    bool ScreenFade(int ms) override {
+        fades.push_back(ms);
+        return false;
+    }
+    void ButtonsChanged() override { ++changes; }
+    void FastSkipEnded() override {}
+    bool HasPreviousChoice() const override { return previousChoice; }
+    std::vector<int> fades;
+    int changes = 0;
+    bool previousChoice = false;
+};
+
 class GameMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,24 +74,17 @@ protected:
         m_Scripts.Add("num.csv", Sjis("name,initial,min,max\nn,0,0,100\n"));
         m_Scenario.SetScriptSource(&m_Scripts);
         ASSERT_TRUE(m_Scenario.LoadVariables());
-        GameMainContext ctx;
-        ctx.scenario = &m_Scenario;
-        ctx.tasks = &m_Tasks;
-        ctx.listeners = &m_Listeners;
-        ctx.system = m_System.get();
-        ctx.page = &m_Page;
-        ctx.setReturnItemText = [this](bool replay) { m_ReturnText.push_back(replay ? "menu" : "title"); };
-        ctx.buttonsChanged = [this] { ++m_ButtonChanges; };
-        ctx.movePointer = [this](int x, int y) { m_Pointer = {x, y}; };
-        ctx.hasPreviousChoice = [this] { return m_PreviousChoice; };
-        ctx.screenFade = [this](int ms) {
-            m_Fades.push_back(ms);
-            return false;
-        };
-        m_Game.SetContext(ctx);
+        ScreenServices services;
+        services.scenario = &m_Scenario;
+        services.tasks = &m_Tasks;
+        services.listeners = &m_Listeners;
+        services.system = m_System.get();
+        services.play = &m_Play;
+        services.host = &m_Host;
+        m_Game.Init(services, &m_Stage, &m_Page);
+        m_Game.RegisterCommands(m_Scenario.Commands());
         ScenarioHooks hooks;
         CGameMain* game = &m_Game;
-        hooks.sceneExecutor = [game](ScenarioState& st, const ParsedCommand& c) { game->OnSceneCommand(st, c); };
         hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
         m_Scenario.SetHooks(hooks);
     }
@@ -97,12 +112,18 @@ protected:
     ListenerList m_Listeners;
     std::unique_ptr<SystemData> m_System;
     FakePage m_Page;
+    FakeStage m_Stage;
+    FakeScreenHost m_Host;
+    PlayState m_Play;
     CGameMain m_Game;
-    std::vector<std::string> m_ReturnText;
-    int m_ButtonChanges = 0;
-    std::pair<int, int> m_Pointer{-1, -1};
-    bool m_PreviousChoice = false;
-    std::vector<int> m_Fades;
+    // The return item's texts as set, "title" or "menu".
+    std::vector<std::string> ReturnText() const {
+        std::vector<std::string> out;
+        auto it = m_Host.menuText.find(kMenuTitle);
+        if (it == m_Host.menuText.end()) return out;
+        for (const std::string& t : it->second) out.push_back(t == "メニューに戻る(&T)" ? "menu" : "title");
+        return out;
+    }
 };
 
 TEST_F(GameMainTest, ClickDuringRevealCompletesPageAndTheNextClickAdvances) {
@@ -206,7 +227,7 @@ TEST_F(GameMainTest, PanelFollowsTheKeysAndPassesOverTheMissingChoice) {
     // The first Enter picks the first button and puts the pointer on it.
     Send(WM_KEYDOWN, VK_RETURN);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdSave);
-    EXPECT_EQ(m_Pointer, std::make_pair(727, 32 + 23));
+    EXPECT_EQ(m_Host.pointer, std::make_pair(727, 32 + 23));
     // Down past the system button skips "back to the last choice" without one...
     Send(WM_KEYDOWN, VK_DOWN);  // load
     Send(WM_KEYDOWN, VK_DOWN);  // backlog
@@ -214,14 +235,14 @@ TEST_F(GameMainTest, PanelFollowsTheKeysAndPassesOverTheMissingChoice) {
     Send(WM_KEYDOWN, VK_DOWN);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdClosePanel);
     // ...and stops on it when there is one; Up from the first wraps to quit.
-    m_PreviousChoice = true;
+    m_Stage.previousChoice = true;
     Send(WM_KEYDOWN, VK_UP);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdBackToChoice);
     for (int i = 0; i < 4; ++i) Send(WM_KEYDOWN, VK_UP);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdSave);
     Send(WM_KEYDOWN, VK_UP);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdQuit);
-    EXPECT_EQ(m_Pointer, std::make_pair(727, 361 + 23));
+    EXPECT_EQ(m_Host.pointer, std::make_pair(727, 361 + 23));
     // Enter on a selected button presses it: "close the panel".
     for (int i = 0; i < 2; ++i) Send(WM_KEYDOWN, VK_UP);
     ASSERT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdClosePanel);
@@ -234,54 +255,54 @@ TEST_F(GameMainTest, HoverHeldAndModesChangeTheButtonsLook) {
     Begin("頁<KW>\n次<KW>\n#\n");
     Frames(10);
     m_Scenario.State().systemIconsShown = 1;
-    int before = m_ButtonChanges;
+    int before = m_Stage.changes;
     Send(WM_MOUSEMOVE, 0, 750, 500);
     EXPECT_EQ(m_Game.ButtonLook().hover, CGameMain::kCmdHideWindow);
     Send(WM_MOUSEMOVE, 0, 751, 501);  // same icon: nothing to redraw
     Send(WM_LBUTTONDOWN, 0, 751, 501);
     EXPECT_TRUE(m_Game.ButtonLook().held);
-    EXPECT_EQ(m_ButtonChanges, before + 2);
+    EXPECT_EQ(m_Stage.changes, before + 2);
     Send(WM_LBUTTONUP, 0, 751, 501);
     EXPECT_FALSE(m_Game.ButtonLook().held);
     Frames(2);
     Send(WM_KEYUP, VK_F7);
     Frames(2);
     EXPECT_TRUE(m_Game.ButtonLook().autoMode);
-    EXPECT_GT(m_ButtonChanges, before + 3);
+    EXPECT_GT(m_Stage.changes, before + 3);
 }
 
 TEST_F(GameMainTest, ReplayChangesTheReturnItemAndRefusesSaving) {
     m_Scripts.Add("scene.txt", Sjis("頁<KW>\n#\n"));
     ASSERT_TRUE(m_Game.StartNewGame("scene.txt", true));
     m_Game.Start();
-    EXPECT_EQ(m_ReturnText, std::vector<std::string>{"menu"});
+    EXPECT_EQ(ReturnText(), std::vector<std::string>{"menu"});
     EXPECT_TRUE(m_Game.ButtonLook().replay);
     Frames(10);
     Send(WM_LBUTTONUP);
     Frames(10);  // "#" ends the replay
     EXPECT_FALSE(m_Game.IsRunning());
     EXPECT_FALSE(m_Game.Replay());
-    EXPECT_EQ(m_ReturnText, (std::vector<std::string>{"menu", "title"}));
+    EXPECT_EQ(ReturnText(), (std::vector<std::string>{"menu", "title"}));
 
     Begin("頁<KW>\n#\n");
-    EXPECT_EQ(m_ReturnText.back(), "title");
+    EXPECT_EQ(ReturnText().back(), "title");
     EXPECT_FALSE(m_Game.ButtonLook().replay);
 }
 
 TEST_F(GameMainTest, WindowChangesAndHidingFadeTheScreenUnlessSkipping) {
     Begin("<WinFrame ON>\n頁<KW>\n<WinFrame OFF>\n次<KW>\n#\n");
     Frames(3);
-    EXPECT_EQ(m_Fades, std::vector<int>{100}) << "WinFrame is shown with a short fade";
+    EXPECT_EQ(m_Stage.fades, std::vector<int>{100}) << "WinFrame is shown with a short fade";
     Send(WM_KEYDOWN, VK_SPACE);  // hide
     Frames(2);
     Send(WM_LBUTTONUP);  // shows it again, used up
     Frames(2);
-    EXPECT_EQ(m_Fades, (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(m_Stage.fades, (std::vector<int>{100, 100, 100}));
     const int waitAt = Next();
     Send(WM_KEYDOWN, VK_CONTROL);  // skip: the next WinFrame is not faded
     Frames(6);
     EXPECT_GT(Next(), waitAt) << "skipping ran past WinFrame OFF";
-    EXPECT_EQ(m_Fades.size(), 3u);
+    EXPECT_EQ(m_Stage.fades.size(), 3u);
 }
 
 }  // namespace

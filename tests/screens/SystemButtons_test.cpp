@@ -1,4 +1,4 @@
-#include "app/SystemButtons.h"
+#include "screens/SystemButtons.h"
 
 #include <gtest/gtest.h>
 

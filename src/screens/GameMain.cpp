@@ -1,17 +1,22 @@
-#include "script/GameMain.h"
+#include "screens/GameMain.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/MenuCommands.h"
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/SystemData.h"
+#include "screens/SystemButtons.h"
+#include "script/CommandTable.h"
 #include "script/ExecResult.h"
+#include "script/ParsedCommand.h"
 #include "script/ReadTextRecord.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -64,13 +69,42 @@ CGameMain::CGameMain() {
     m_Link.SetDone(1);
 }
 
-bool CGameMain::IsRunning() const { return m_Ctx.tasks && m_Ctx.tasks->Contains(this); }
+void CGameMain::Init(const ScreenServices& services, IGameStage* stage, IPageView* page) {
+    m_Sv = services;
+    m_Stage = stage;
+    m_Page = page;
+    m_Play = services.play ? services.play : &m_OwnPlay;
+}
 
-bool CGameMain::AutoMode() const { return m_Ctx.system && m_Ctx.system->m_AutoMode != 0; }
+bool CGameMain::IsRunning() const { return m_Sv.tasks && m_Sv.tasks->Contains(this); }
+
+bool CGameMain::IsActive() const { return IsRunning() && !m_Link.IsDone(); }
+
+void CGameMain::RegisterCommands(CommandTable& table) {
+    bool known = table.SetStep2("TW", [this](ScenarioState&, const ParsedCommand& cmd) {
+        const std::int32_t ms = m_Sv.scenario->Variables().Evaluate(cmd.Param(1));
+        m_PendingWaitMs = ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
+    });
+    known &= table.SetStep2("TitleReturn", [this](ScenarioState&, const ParsedCommand& cmd) {
+        // TitleReturn answers its own question: no box is shown.
+        if (NameIs(cmd.Param(1), "MENU"))
+            m_ReturnToMenu = 1;
+        else
+            m_ReturnToTitle = 1;
+        if (m_Sv.system) m_Sv.system->m_TitleReturn = 1;
+    });
+    // MoviePlay: the game waits for the movie, played from the movie folder.
+    known &= table.SetStep2("MoviePlay", [this](ScenarioState&, const ParsedCommand& cmd) {
+        if (!m_Sv.host) return;
+        if (m_Sv.host->PlayMovie(platform::ToUtf8(std::string(cmd.Param(1))), &m_Link) == 1) m_Link.SetDone(1);
+    });
+    if (!known) ErrorLog().WriteLine("CGameMain::RegisterCommands a command is missing from the table");
+}
+
+bool CGameMain::AutoMode() const { return m_Sv.system && m_Sv.system->m_AutoMode != 0; }
 
 void CGameMain::ResetPerGame() {
     m_EndRequest = m_EndSeen = 0;
-    m_FastSkip = 0;
     m_ClickPending = m_ClickFromWheel = m_RightClickPending = 0;
     m_BacklogRequest = 0;
     m_SysCommand = m_SysCommandPending = 0;
@@ -79,7 +113,6 @@ void CGameMain::ResetPerGame() {
     m_PageWaiting = 0;
     m_RevealState = -1;
     m_PageRead = 0;
-    m_WindowHidden = 0;
     m_ReturnToTitle = m_ReturnToMenu = 0;
     m_ChoiceCursor = -1;
     m_CtrlSkip = 0;
@@ -89,48 +122,50 @@ void CGameMain::ResetPerGame() {
     m_WaitTimer = Timer{};
     m_AutoTimer = Timer{};
     m_PendingWaitMs = 0;
-    if (m_Skipping) SetSkipping(false);
+    if (Skipping()) SetSkipping(false);
+    m_Play->ResetGame();
 }
 
 bool CGameMain::StartNewGame(const char* scriptName, bool replay) {
     m_Replay = replay ? 1 : 0;
-    ScenarioSystem& sys = *m_Ctx.scenario;
+    ScenarioSystem& sys = *m_Sv.scenario;
     ScenarioState& state = sys.State();
     sys.Reset(state);
     sys.Variables().ResetGameVariables();
     ResetPerGame();
-    if (m_Ctx.newScene) m_Ctx.newScene();
+    if (m_Stage) m_Stage->NewGame();
     if (!sys.LoadScript(state, scriptName)) return false;
     platform::Trace("GAME START %s", platform::ToUtf8(scriptName).c_str());
     return true;
 }
 
 void CGameMain::Start() {
-    StartTask(*m_Ctx.tasks, m_Ctx.listeners, kPriorityGame, nullptr);
+    StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityGame, nullptr);
     m_Suspended = 0;
     m_PanelOpen = 0;
     m_ChoiceCursor = -1;
-    if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(30);
-    if (m_Ctx.setReturnItemText) m_Ctx.setReturnItemText(m_Replay != 0);
+    if (m_Sv.host) m_Sv.host->SetFrameRate(30);
+    SetReturnItemText(m_Replay != 0);
 }
 
 void CGameMain::Stop() {
-    if (m_Skipping) SetSkipping(false);
+    if (Skipping()) SetSkipping(false);
     StopTask();
 }
 
 void CGameMain::EndGame(const char* reason, int how) {
     platform::Trace("GAME END %s", reason);
-    if (m_Ctx.channels) m_Ctx.channels->StopAll();
+    if (m_Sv.channels) m_Sv.channels->StopAll();
     Stop();
-    if (m_Ctx.resetScene) m_Ctx.resetScene();
+    m_Play->ResetGame();
+    if (m_Stage) m_Stage->Reset();
     m_ChoiceCursor = -1;
     if (m_Replay) {
         // The menu item reads "back to the title" again after a replay.
         m_Replay = 0;
-        if (m_Ctx.setReturnItemText) m_Ctx.setReturnItemText(false);
+        SetReturnItemText(false);
     }
-    if (m_Ctx.onEnded) m_Ctx.onEnded(how);
+    if (m_Sv.host) m_Sv.host->GameEnded(how);
 }
 
 int CGameMain::RequestReturnToTitle() {
@@ -146,22 +181,28 @@ int CGameMain::RequestReturnToTitle() {
     return 1;
 }
 
-void CGameMain::SetSkipping(bool on) {
-    if ((m_Skipping != 0) == on) return;
-    m_Skipping = on ? 1 : 0;
-    if (!on) m_FastSkip = 0;
+void CGameMain::SetReturnItemText(bool replay) {
+    if (m_Sv.host) m_Sv.host->SetMenuItemText(kMenuTitle, replay ? "メニューに戻る(&T)" : "タイトル画面に戻る(&T)");
+}
+
+void CGameMain::SetSkipping(bool on, bool fast) {
+    const bool was = Skipping();
+    const bool leavingFast = m_Play->FastSkip() && !(on && fast);
+    m_Play->SetSkipping(on, fast);
+    // Fast skip loaded and drew nothing: the scene is built again.
+    if (leavingFast && m_Stage) m_Stage->FastSkipEnded();
+    if (was == on) return;
     // Skipping sets the frame rate free; leaving it brings back 30 per second.
-    if (m_Ctx.setFrameRate) m_Ctx.setFrameRate(on ? 0 : 30);
-    if (m_Ctx.skipChanged) m_Ctx.skipChanged(on, m_FastSkip != 0);
-    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    if (m_Sv.host) m_Sv.host->SetFrameRate(on ? 0 : 30);
+    if (m_Stage) m_Stage->ButtonsChanged();
     platform::Trace("MODE skip %s", on ? "on" : "off");
 }
 
 void CGameMain::SetAuto(bool on) {
-    if (!m_Ctx.system || (m_Ctx.system->m_AutoMode != 0) == on) return;
-    m_Ctx.system->m_AutoMode = on ? 1 : 0;
+    if (!m_Sv.system || (m_Sv.system->m_AutoMode != 0) == on) return;
+    m_Sv.system->m_AutoMode = on ? 1 : 0;
     m_AutoTimer = Timer{};
-    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    if (m_Stage) m_Stage->ButtonsChanged();
     platform::Trace("MODE auto %s", on ? "on" : "off");
 }
 
@@ -175,7 +216,7 @@ bool CGameMain::Cancel() {
         SetAuto(false);
         return true;
     }
-    if (m_Skipping) {
+    if (Skipping()) {
         SetSkipping(false);
         return true;
     }
@@ -183,27 +224,27 @@ bool CGameMain::Cancel() {
 }
 
 int CGameMain::MessageSpeed() const {
-    const ScenarioState& st = m_Ctx.scenario->State();
+    const ScenarioState& st = m_Sv.scenario->State();
     if (st.messageSpeedOverride) return std::max(0, st.messageSpeed);
-    return m_Ctx.system ? std::max(0, m_Ctx.system->m_TextSpeed) : 3;
+    return m_Sv.system ? std::max(0, m_Sv.system->m_TextSpeed) : 3;
 }
 
 bool CGameMain::VoicesQuiet() const {
-    if (!m_Ctx.channels) return true;
-    if (m_Ctx.system && (m_Ctx.system->m_VoiceMute || m_Ctx.system->m_AllMute)) return true;
-    return !m_Ctx.channels->AnyVoicePlaying();
+    if (!m_Sv.channels) return true;
+    if (m_Sv.system && (m_Sv.system->m_VoiceMute || m_Sv.system->m_AllMute)) return true;
+    return !m_Sv.channels->AnyVoicePlaying();
 }
 
 void CGameMain::StopVoices() {
-    if (m_Ctx.channels) m_Ctx.channels->StopVoice();
+    if (m_Sv.channels) m_Sv.channels->StopVoice();
     if (m_VoiceReplaying) {
         m_VoiceReplaying = 0;
-        if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+        if (m_Stage) m_Stage->ButtonsChanged();
     }
 }
 
 bool CGameMain::PageHasVoices() const {
-    for (const auto& name : m_Ctx.scenario->m_CurrentVoiceList)
+    for (const auto& name : m_Sv.scenario->m_CurrentVoiceList)
         if (name[0] != '\0') return true;
     return false;
 }
@@ -213,13 +254,13 @@ bool CGameMain::PageHasVoices() const {
 void CGameMain::SetHover(int hover) {
     if (m_HoverIcon == hover) return;
     m_HoverIcon = hover;
-    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    if (m_Stage) m_Stage->ButtonsChanged();
 }
 
 void CGameMain::SetHeld(bool held) {
     if ((m_Held != 0) == held) return;
     m_Held = held ? 1 : 0;
-    if (m_HoverIcon != 0 && m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    if (m_HoverIcon != 0 && m_Stage) m_Stage->ButtonsChanged();
 }
 
 void CGameMain::SetPanelOpen(bool open) {
@@ -227,93 +268,76 @@ void CGameMain::SetPanelOpen(bool open) {
     m_PanelOpen = open ? 1 : 0;
     m_PanelKeySelect = 0;
     m_HoverIcon = open ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
-    if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+    if (m_Stage) m_Stage->ButtonsChanged();
 }
 
 void CGameMain::MovePanelSelection(int step) {
-    const bool choiceOpen = m_Ctx.scenario->State().choiceMode != 0;
-    const bool previous = m_Ctx.hasPreviousChoice && m_Ctx.hasPreviousChoice() && !choiceOpen;
-    int k = m_PanelKeySelect != 0 ? m_PanelKeySelect : (step > 0 ? kCmdQuit : kCmdSave);
-    for (int tries = 0; tries < 8; ++tries) {
-        k = kCmdSave + ((k - kCmdSave + step) % 8 + 8) % 8;
-        if (k == kCmdBackToChoice && !previous) continue;  // passed over
-        break;
-    }
+    const bool choiceOpen = m_Sv.scenario->State().choiceMode != 0;
+    const bool previous = m_Stage && m_Stage->HasPreviousChoice() && !choiceOpen;
+    // Back to the last choice is passed over while there is none.
+    ButtonTable walk = PanelButtons();
+    walk.SetEnabled(kCmdBackToChoice, previous);
+    const int k = walk.Next(m_PanelKeySelect, step);
+    if (k == 0) return;
     m_PanelKeySelect = k;
-    m_MouseX = 727;
-    m_MouseY = PanelButtonTop(k) + 23;
+    std::tie(m_MouseX, m_MouseY) = walk.PointerFor(k);
     SetHover(k);
-    if (m_Ctx.movePointer) m_Ctx.movePointer(m_MouseX, m_MouseY);
+    if (m_Sv.host) m_Sv.host->SetCursorPos(m_MouseX, m_MouseY);
 }
 
 SystemButtonLook CGameMain::ButtonLook() const {
     SystemButtonLook look;
-    const bool choiceOpen = m_Ctx.scenario && m_Ctx.scenario->State().choiceMode != 0;
+    const bool choiceOpen = m_Sv.scenario && m_Sv.scenario->State().choiceMode != 0;
     look.panelOpen = m_PanelOpen != 0;
     look.hover = m_HoverIcon;
     look.held = m_Held != 0;
     look.keySelected = m_PanelKeySelect != 0;
     look.replay = m_Replay != 0;
-    look.backlogHasPages = m_Ctx.backlogHasPages && m_Ctx.backlogHasPages();
+    look.backlogHasPages = m_Stage && m_Stage->BacklogHasPages();
     look.choiceOpen = choiceOpen;
-    look.previousChoice = !choiceOpen && m_Ctx.hasPreviousChoice && m_Ctx.hasPreviousChoice();
-    look.pageHasVoices = m_Ctx.scenario && PageHasVoices();
+    look.previousChoice = !choiceOpen && m_Stage && m_Stage->HasPreviousChoice();
+    look.pageHasVoices = m_Sv.scenario && PageHasVoices();
     look.voiceReplaying = m_VoiceReplaying != 0;
     look.autoMode = AutoMode();
-    look.skipping = m_Skipping != 0;
+    look.skipping = Skipping();
     return look;
 }
 
 // --- hooks of the script system --------------------------------------------
 
-void CGameMain::OnSceneCommand(ScenarioState&, const ParsedCommand& cmd) {
-    std::string_view name = cmd.Name();
-    if (NameIs(name, "TW")) {
-        std::int32_t ms = m_Ctx.scenario->Variables().Evaluate(cmd.Param(1));
-        m_PendingWaitMs = ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
-    } else if (NameIs(name, "TitleReturn")) {
-        // TitleReturn answers its own question: no box is shown.
-        if (NameIs(cmd.Param(1), "MENU"))
-            m_ReturnToMenu = 1;
-        else
-            m_ReturnToTitle = 1;
-        if (m_Ctx.system) m_Ctx.system->m_TitleReturn = 1;
-    }
-}
-
 void CGameMain::OnClickWait(ScenarioState& state) {
     m_PageRead = 0;
-    if (!m_Ctx.readText) return;
-    StoreStatements statements(m_Ctx.scenario->Store());
-    m_PageRead = m_Ctx.readText->AtKeyWait(state.scriptName, statements, state.nextStatement);
+    if (!m_Sv.readText) return;
+    StoreStatements statements(m_Sv.scenario->Store());
+    m_PageRead = m_Sv.readText->AtKeyWait(state.scriptName, statements, state.nextStatement);
 }
 
 int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
-    if (!m_Ctx.channels || !m_Ctx.soundSettings) return NameIs(cmd.Name(), "SndLoad") ? 1 : 9;
+    if (!m_Sv.channels || !m_Sv.host) return NameIs(cmd.Name(), "SndLoad") ? 1 : 9;
     std::vector<std::string> words = Words(cmd);
-    SoundSettings settings = m_Ctx.soundSettings();
+    SoundSettings settings = m_Sv.host->CurrentSoundSettings();
     std::uint32_t wait = 0;
     if (NameIs(cmd.Name(), "SndLoad")) {
-        m_Ctx.channels->SndLoad(words, state.sounds, settings);
+        m_Sv.channels->SndLoad(words, state.sounds, settings);
         return 1;
     }
     if (NameIs(cmd.Name(), "SndPlay"))
-        wait = m_Ctx.channels->SndPlay(words, state.sounds, m_Ctx.scenario->m_CurrentVoiceList,
-                                       m_Skipping != 0, settings);
+        wait = m_Sv.channels->SndPlay(words, state.sounds, m_Sv.scenario->m_CurrentVoiceList,
+                                       Skipping(), settings);
     else
-        wait = m_Ctx.channels->SndStop(words, state.sounds, m_Skipping != 0, settings);
-    if (wait > 0 && !m_Skipping) m_WaitTimer.Begin(Now(), wait);
+        wait = m_Sv.channels->SndStop(words, state.sounds, Skipping(), settings);
+    if (wait > 0 && !Skipping()) m_WaitTimer.Begin(Now(), wait);
     return 9;
 }
 
 // --- running statements ------------------------------------------------------
 
 void CGameMain::RunStatements() {
-    ScenarioSystem& sys = *m_Ctx.scenario;
+    ScenarioSystem& sys = *m_Sv.scenario;
     ScenarioState& state = sys.State();
     for (int n = 0; n < kMaxStatementsPerFrame; ++n) {
         int result = sys.ExecuteNext(state);
-        if (m_FastSkip) result = FastSkipResult(result);
+        if (m_Play->FastSkip()) result = FastSkipResult(result);
         sys.RunSceneStep(state, result);
         // A command that started a task the game waits for (a movie) ends the run.
         if (m_Link.IsDone()) return;
@@ -330,11 +354,11 @@ void CGameMain::HandleStop(int result) {
         case kExecClickWait:
         case kExecTimedWait:
         case kExecChoice: {
-            bool skipUnread = m_Ctx.system && m_Ctx.system->m_SkipUnread;
+            bool skipUnread = m_Sv.system && m_Sv.system->m_SkipUnread;
             if (!skipUnread && !m_PageRead) {
                 // Skipping stops at the first page not read before.
-                if (m_Skipping && m_Ctx.channels)
-                    m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+                if (Skipping() && m_Sv.channels)
+                    m_Sv.channels->ReplayVoicesOnce(m_Sv.scenario->m_CurrentVoiceList);
                 if (!AutoMode()) SetSkipping(false);
             }
             if (result == kExecTimedWait) m_WaitTimer.Begin(Now(), m_PendingWaitMs);
@@ -347,7 +371,7 @@ void CGameMain::HandleStop(int result) {
         }
         case kExecStopFrame:
             // A transition (or another task) runs: wait until it signals.
-            if (m_Ctx.taskStarted && m_Ctx.taskStarted()) m_Link.SetDone(1);
+            if (m_Stage && m_Stage->TaskStarted()) m_Link.SetDone(1);
             break;
         case kExecEnd:
             m_EndSeen = 1;
@@ -356,7 +380,7 @@ void CGameMain::HandleStop(int result) {
         case kExecWindowFade:
         case kExecWindowChange:
             // The scene and the window are shown again with a short cross-fade.
-            if (!m_Skipping) ScreenFade();
+            if (!Skipping()) ScreenFade();
             break;
         default:
             // 9, 12, 13: nothing more this frame; 11: the scene executor
@@ -366,16 +390,16 @@ void CGameMain::HandleStop(int result) {
 }
 
 void CGameMain::ScreenFade() {
-    if (m_FastSkip || !m_Ctx.screenFade) return;
-    if (m_Ctx.screenFade(100)) m_Link.SetDone(1);
+    if (m_Play->FastSkip() || !m_Stage) return;
+    if (m_Stage->ScreenFade(100)) m_Link.SetDone(1);
 }
 
 void CGameMain::StartPageDisplay() {
-    const ScenarioState& st = m_Ctx.scenario->State();
+    const ScenarioState& st = m_Sv.scenario->State();
     m_PageWaiting = 1;
     m_RevealState = 8;
     int speed = MessageSpeed();
-    if (m_Ctx.page) m_Ctx.page->BeginPage(st.currentWindow, speed * 20, Now());
+    if (m_Page) m_Page->BeginPage(st.currentWindow, speed * 20, Now());
     m_AutoTimer.Begin(Now(), 1000);
 }
 
@@ -387,20 +411,20 @@ void CGameMain::AdvancePage(std::uint32_t now) {
         return;
     }
     if (m_RevealState == 8) {
-        if (m_Skipping) {
-            if (m_Ctx.page) m_Ctx.page->RevealAll();
-        } else if (m_Ctx.page) {
-            m_Ctx.page->StepReveal(now);
+        if (Skipping()) {
+            if (m_Page) m_Page->RevealAll();
+        } else if (m_Page) {
+            m_Page->StepReveal(now);
         }
-        if (!m_Ctx.page || m_Ctx.page->PageComplete()) m_RevealState = 0;
+        if (!m_Page || m_Page->PageComplete()) m_RevealState = 0;
     }
     if (m_RevealState == 0) {
-        if (m_Ctx.page) m_Ctx.page->RevealAll();
-        if (m_Skipping) {
+        if (m_Page) m_Page->RevealAll();
+        if (Skipping()) {
             m_ClickPending = 1;
             m_ClickFromWheel = 0;
         } else if (AutoMode() && VoicesQuiet()) {
-            int wait = m_Ctx.system ? m_Ctx.system->m_AutoWaitPage : 7;
+            int wait = m_Sv.system ? m_Sv.system->m_AutoWaitPage : 7;
             m_AutoTimer.Begin(now, static_cast<std::uint32_t>(wait + 1) * 500);
         } else {
             m_AutoTimer = Timer{};
@@ -408,14 +432,14 @@ void CGameMain::AdvancePage(std::uint32_t now) {
         m_RevealState = -1;
         return;
     }
-    if (m_RevealState == -1 && m_Skipping) {
+    if (m_RevealState == -1 && Skipping()) {
         // Skip switched on over a page already complete: go on at once.
         m_ClickPending = 1;
         m_ClickFromWheel = 0;
         return;
     }
     if (m_RevealState == -1 && AutoMode() && !m_AutoTimer.active && VoicesQuiet()) {
-        int wait = m_Ctx.system ? m_Ctx.system->m_AutoWaitVoice : 7;
+        int wait = m_Sv.system ? m_Sv.system->m_AutoWaitVoice : 7;
         m_AutoTimer.Begin(now, static_cast<std::uint32_t>(wait) * 500);
     }
 }
@@ -423,11 +447,11 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 // --- the frame ---------------------------------------------------------------
 
 int CGameMain::Pass0() {
-    if (m_Link.IsReset() && m_Link.IsDone() && m_Ctx.taskEnded) m_Ctx.taskEnded();
+    if (m_Link.IsReset() && m_Link.IsDone() && m_Stage) m_Stage->TaskEnded();
     if (m_Link.Idle()) return 0;
     Logic();
     // The drawing phase: the scene and its windows onto the back buffer.
-    if (m_Ctx.drawFrame && !m_Killed) m_Ctx.drawFrame();
+    if (m_Stage && !m_Killed) m_Stage->DrawFrame();
     return 0;
 }
 
@@ -459,14 +483,14 @@ int CGameMain::Logic() {
         m_BacklogRequest = 0;  // the backlog screen opens here once it exists
         return 0;
     }
-    if (m_Ctx.channels && m_Ctx.soundSettings) m_Ctx.channels->DuckStep(m_Ctx.soundSettings());
-    if (m_WindowHidden) {
+    if (m_Sv.channels && m_Sv.host) m_Sv.channels->DuckStep(m_Sv.host->CurrentSoundSettings());
+    if (WindowHidden()) {
         // The script does not advance while the window is hidden; a click
         // or a right click shows it again and is used up.
         if (m_ClickPending || m_RightClickPending) {
             m_ClickPending = m_RightClickPending = 0;
-            m_WindowHidden = 0;
-            if (m_Ctx.page) m_Ctx.page->SetWindowShown(true);
+            m_Play->SetWindowHidden(false);
+            if (m_Page) m_Page->SetWindowShown(true);
             ScreenFade();
         }
         return 0;
@@ -474,11 +498,11 @@ int CGameMain::Logic() {
     if (m_ClickPending) HandleClick();
     if (m_RightClickPending) {
         m_RightClickPending = 0;
-        if (!m_Skipping) SetPanelOpen(!m_PanelOpen);
+        if (!Skipping()) SetPanelOpen(!m_PanelOpen);
     }
     if (m_VoiceReplaying && VoicesQuiet()) {
         m_VoiceReplaying = 0;
-        if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+        if (m_Stage) m_Stage->ButtonsChanged();
     }
     if (m_WaitTimer.Elapsed(now)) m_PageWaiting = 0;
     if (!m_PageWaiting && !m_WaitTimer.active) {
@@ -493,11 +517,11 @@ void CGameMain::HandleClick() {
     m_ClickPending = 0;
     bool fromWheel = m_ClickFromWheel != 0;
     m_ClickFromWheel = 0;
-    const ScenarioState& st = m_Ctx.scenario->State();
-    if (!m_Skipping) {
+    const ScenarioState& st = m_Sv.scenario->State();
+    if (!Skipping()) {
         int hit = m_PanelOpen ? PanelButtonAt(m_MouseX, m_MouseY) : IconAt(m_MouseX, m_MouseY);
         if (m_PanelOpen && hit == 0 && !fromWheel) return;  // outside the panel's buttons
-        bool iconsOn = m_Ctx.system && m_Ctx.system->m_SystemIcons && st.systemIconsShown;
+        bool iconsOn = m_Sv.system && m_Sv.system->m_SystemIcons && st.systemIconsShown;
         if (hit != 0 && !fromWheel && (m_PanelOpen || (iconsOn && !AutoMode()))) {
             RequestCommand(hit);
             return;
@@ -507,7 +531,7 @@ void CGameMain::HandleClick() {
     if (!m_PageWaiting) return;  // a choice would take the click here
     if (m_RevealState == 8) {
         // A click during the reveal completes the page; the next one ends it.
-        if (m_Ctx.page) m_Ctx.page->RevealAll();
+        if (m_Page) m_Page->RevealAll();
         m_RevealState = 0;
         AdvancePage(Now());
         return;
@@ -520,30 +544,14 @@ void CGameMain::HandleClick() {
 }
 
 int CGameMain::IconAt(int x, int y) const {
-    if (y >= 448 && y <= 480) {
-        if (x > 528 && x < 624) return kCmdVoiceReplay;
-        if (x > 624 && x < 704) return kCmdQuickSave;
-        if (x > 704 && x < 800) return kCmdQuickLoad;
-    }
-    if (x > 704 && x < 800) {
-        if (y > 488 && y < 522) return kCmdHideWindow;
-        bool choiceOpen = m_Ctx.scenario && m_Ctx.scenario->State().choiceMode != 0;
-        if (!choiceOpen && y > 522 && y < 556) return kCmdAuto;
-        if (!choiceOpen && y > 556 && y < 590) return kCmdSkip;
-    }
-    return 0;
+    const int hit = SystemIconButtons().At(x, y);
+    // Auto and skip are not offered while a choice is open.
+    const bool choiceOpen = m_Sv.scenario && m_Sv.scenario->State().choiceMode != 0;
+    if (choiceOpen && (hit == kCmdAuto || hit == kCmdSkip)) return 0;
+    return hit;
 }
 
-int CGameMain::PanelButtonAt(int x, int y) const {
-    if (x < 680 || x > 774) return 0;
-    static const int bounds[][3] = {{32, 79, kCmdSave},         {80, 126, kCmdLoad},
-                                    {126, 173, kCmdBacklog},    {173, 220, kCmdSystem},
-                                    {220, 267, kCmdBackToChoice}, {267, 314, kCmdClosePanel},
-                                    {314, 360, kCmdReturnToTitle}, {361, 408, kCmdQuit}};
-    for (const auto& b : bounds)
-        if (y >= b[0] && y <= b[1]) return b[2];
-    return 0;
-}
+int CGameMain::PanelButtonAt(int x, int y) const { return PanelButtons().At(x, y); }
 
 void CGameMain::RequestCommand(int command) {
     m_SysCommand = command;
@@ -551,7 +559,7 @@ void CGameMain::RequestCommand(int command) {
 }
 
 void CGameMain::CarryOut(int command) {
-    bool choiceOpen = m_Ctx.scenario->State().choiceMode != 0;
+    bool choiceOpen = m_Sv.scenario->State().choiceMode != 0;
     switch (command) {
         case kCmdAuto:
             SetAuto(!AutoMode());
@@ -580,26 +588,22 @@ void CGameMain::CarryOut(int command) {
                 m_ReturnToMenu = 1;
             break;
         case kCmdQuit:
-            if (m_Ctx.askQuit) m_Ctx.askQuit();
+            if (m_Sv.host) m_Sv.host->AskQuit();
             break;
         case kCmdSkip:
         case kCmdFastSkip:
-            if (!m_Skipping && choiceOpen) break;  // no skipping into an open choice
-            SetSkipping(!m_Skipping);
-            if (command == kCmdFastSkip) {
-                m_FastSkip = m_Skipping;
-                if (m_Ctx.skipChanged) m_Ctx.skipChanged(m_Skipping != 0, m_FastSkip != 0);
-            }
+            if (!Skipping() && choiceOpen) break;  // no skipping into an open choice
+            SetSkipping(!Skipping(), command == kCmdFastSkip);
             break;
         case kCmdVoiceReplay:
-            if (!m_Ctx.channels || !PageHasVoices()) break;
-            m_Ctx.channels->ReplayVoicesOnce(m_Ctx.scenario->m_CurrentVoiceList);
+            if (!m_Sv.channels || !PageHasVoices()) break;
+            m_Sv.channels->ReplayVoicesOnce(m_Sv.scenario->m_CurrentVoiceList);
             m_VoiceReplaying = 1;
-            if (m_Ctx.buttonsChanged) m_Ctx.buttonsChanged();
+            if (m_Stage) m_Stage->ButtonsChanged();
             break;
         case kCmdHideWindow:
-            m_WindowHidden = !m_WindowHidden;
-            if (m_Ctx.page) m_Ctx.page->SetWindowShown(!m_WindowHidden);
+            m_Play->SetWindowHidden(!WindowHidden());
+            if (m_Page) m_Page->SetWindowShown(!WindowHidden());
             ScreenFade();
             break;
         default:
@@ -614,7 +618,7 @@ void CGameMain::CarryOut(int command) {
 
 int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_Suspended || m_Link.IsDone()) return 0;
-    const ScenarioState& st = m_Ctx.scenario->State();
+    const ScenarioState& st = m_Sv.scenario->State();
     bool locked = st.sysLock != 0;
     auto click = [this](bool wheel) {
         m_ClickPending = 1;
@@ -640,7 +644,7 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!locked && !Cancel()) m_RightClickPending = 1;
             break;
         case WM_MBUTTONDOWN:
-            if (!m_WindowHidden) {
+            if (!WindowHidden()) {
                 if (!Cancel()) RequestCommand(kCmdHideWindow);
             } else {
                 click(false);
@@ -657,7 +661,7 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_KEYDOWN:
             if (wParam == VK_CONTROL) {
-                if (!m_Skipping && !m_PanelOpen && !Cancel()) {
+                if (!Skipping() && !m_PanelOpen && !Cancel()) {
                     RequestCommand(kCmdSkip);
                     m_CtrlSkip = 1;
                 }
@@ -685,15 +689,15 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYUP:
             if (locked) break;
             if (wParam == VK_CONTROL) {
-                if (m_Skipping && !m_PanelOpen) RequestCommand(kCmdSkip);
+                if (Skipping() && !m_PanelOpen) RequestCommand(kCmdSkip);
                 m_CtrlSkip = 0;
             } else if (wParam == VK_F5) {
                 if (!m_Replay) RequestCommand(kCmdSave);
             } else if (wParam == VK_F7) {
-                if (!m_Skipping && !m_PanelOpen && st.choiceMode == 0) RequestCommand(kCmdAuto);
+                if (!Skipping() && !m_PanelOpen && st.choiceMode == 0) RequestCommand(kCmdAuto);
             } else if (wParam == VK_F8) {
                 if (!AutoMode() && !m_PanelOpen) {
-                    if (m_Skipping)
+                    if (Skipping())
                         SetSkipping(false);
                     else
                         RequestCommand(kCmdSkip);

@@ -6,16 +6,16 @@
 #pragma once
 #include <vector>
 
-#include "script/GameMain.h"
+#include "screens/ButtonTable.h"
+#include "screens/GameMain.h"
 
 class CDirectDrawSurface;
 
-// One rectangle of the parts picture drawn at (x, y) with alpha blending.
-struct PartsPiece {
-    int x, y, w, h;
-    int sx, sy;
-    bool operator==(const PartsPiece&) const = default;
-};
+// The six icons of the message window (voice replay, quick save, quick load,
+// hide, auto, skip) and the eight buttons of the menu panel (commands 6-13):
+// hit rectangles, pictures and the panel's key order, in one place.
+const ButtonTable& SystemIconButtons();
+const ButtonTable& PanelButtons();
 
 // The pieces for a look, in drawing order. frameShown: the current window's
 // frame is shown (the icons belong to it); quickSaveExists: the quick-save

@@ -13,14 +13,12 @@
 #include <functional>
 #include <string>
 
+#include "core/PlayState.h"
 #include "core/ScreenTask.h"
+#include "screens/ScreenServices.h"
 
-class ScenarioSystem;
+class CommandTable;
 struct ScenarioState;
-struct SystemData;
-class ReadTextTracker;
-class CSoundChannels;
-struct SoundSettings;
 class ParsedCommand;
 
 // What the message window does for the game main task's page display.
@@ -38,47 +36,34 @@ public:
     virtual void SetWindowShown(bool shown) = 0;
 };
 
-// Everything the task works with. Pointers are not owned; optional ones may be null.
-struct GameMainContext {
-    ScenarioSystem* scenario = nullptr;
-    CTaskManager* tasks = nullptr;
-    ListenerList* listeners = nullptr;
-    SystemData* system = nullptr;
-    ReadTextTracker* readText = nullptr;  // optional
-    CSoundChannels* channels = nullptr;   // optional
-    IPageView* page = nullptr;            // optional: without it pages have no letters
-    std::function<SoundSettings()> soundSettings;
-    // Quit question of the application (command 13).
-    std::function<void()> askQuit;
-    // Frame rate: 30, or 0 for no limit while skipping.
-    std::function<void(int)> setFrameRate;
-    // The game has ended (the title screen takes over): how is
-    // CGameMain::kEndedByScenario or CGameMain::kEndedToMenu.
-    std::function<void(int how)> onEnded;
-    // The scene: a new game starts, the frame is drawn, skip changes, the game ends.
-    std::function<void()> newScene;
-    std::function<void()> drawFrame;
-    std::function<void(bool skipping, bool fastSkip)> skipChanged;
-    std::function<void()> resetScene;
-    // True when the statement just run started a task the game waits for
-    // (a transition); called back when that task has ended.
-    std::function<bool()> taskStarted;
-    std::function<void()> taskEnded;
-    // The text of the menu bar's return item: the title, or the recollection
-    // menu during a replay.
-    std::function<void(bool replay)> setReturnItemText;
+// The game screen's stage: the scene and the message windows behind the
+// page, and the screens around it. CGameStage is the real one; tests put a
+// fake in its place.
+class IGameStage {
+public:
+    virtual ~IGameStage() = default;
+    // A new game starts: scene and message windows to their new-game state.
+    virtual void NewGame() = 0;
+    // The drawing phase of each frame: scene and windows onto the back buffer.
+    virtual void DrawFrame() = 0;
+    // The game ended: the scene is emptied and the windows stop drawing.
+    virtual void Reset() = 0;
+    // True when the statement just run started a task the game waits for (a
+    // transition or effect); TaskEnded is called once that task has ended.
+    virtual bool TaskStarted() = 0;
+    virtual void TaskEnded() = 0;
+    // Shows the game screen composed again with a cross-fade of ms
+    // milliseconds from what is on screen. True when a fade runs: the game
+    // waits for it as for a transition.
+    virtual bool ScreenFade(int ms) = 0;
     // The system buttons' look changed (hover, held, panel, auto, skip).
-    std::function<void()> buttonsChanged;
-    // Puts the pointer on a point of the screen (keyboard use of the panel).
-    std::function<void(int x, int y)> movePointer;
-    // A game to go back to at the last choice (the panel's button 10).
-    std::function<bool()> hasPreviousChoice;
+    virtual void ButtonsChanged() = 0;
+    // Fast skip ended while skip goes on: the scene is rebuilt.
+    virtual void FastSkipEnded() = 0;
     // The backlog holds pages (the panel's backlog button is lit).
-    std::function<bool()> backlogHasPages;
-    // Shows the game screen composed again (scene and message window) with a
-    // cross-fade of ms milliseconds from what is on screen now. True when a
-    // fade runs: the task waits for it as for a transition.
-    std::function<bool(int ms)> screenFade;
+    virtual bool BacklogHasPages() const { return false; }
+    // A game to go back to at the last choice (the panel's button 10).
+    virtual bool HasPreviousChoice() const { return false; }
 };
 
 // What the system icons and the menu panel look like this frame.
@@ -97,7 +82,7 @@ struct SystemButtonLook {
     bool skipping = false;
 };
 
-class CGameMain : public CScreenTask {
+class CGameMain : public CScreenTask, public IScreen {
 public:
     // System commands (icons, panel buttons, keys, menu items).
     enum Command {
@@ -124,7 +109,13 @@ public:
     enum Ended { kEndedByScenario = 0, kEndedToMenu = 1 };
 
     CGameMain();
-    void SetContext(const GameMainContext& context) { m_Ctx = context; }
+    // Uses of the services: tasks, listeners, scenario, system (optional:
+    // defaults), readText, channels, play and host (optional). stage and page
+    // are optional: without them nothing is drawn and pages have no letters.
+    void Init(const ScreenServices& services, IGameStage* stage, IPageView* page);
+    // The commands whose second step is the game screen's: TW, TitleReturn,
+    // MoviePlay.
+    void RegisterCommands(CommandTable& table);
 
     // Resets the script system, loads the script and clears the per-game
     // state. The caller then calls Start. False when the script is missing.
@@ -140,13 +131,13 @@ public:
     // The return-to-title request of the menu bar and F2: 0 unless the game
     // runs; otherwise asks the player and, on OK, ends the game on its next
     // frame (back to the title menu). Returns 1 when it asked.
-    int RequestReturnToTitle();
+    int RequestReturnToTitle() override;
+    bool IsActive() const override;
     int Pass0();
     int Logic();
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Hooks the script system calls (installed by the application).
-    void OnSceneCommand(ScenarioState& state, const ParsedCommand& cmd);
     void OnClickWait(ScenarioState& state);
     int OnSound(ScenarioState& state, int channel, const ParsedCommand& cmd);
 
@@ -156,12 +147,12 @@ public:
     int PanelButtonAt(int x, int y) const;
 
     // State, for the screens and tests.
-    bool Skipping() const { return m_Skipping != 0; }
+    bool Skipping() const { return m_Play->Skipping(); }
     bool AutoMode() const;
     bool PageWaiting() const { return m_PageWaiting != 0; }
     int RevealState() const { return m_RevealState; }
     bool PanelOpen() const { return m_PanelOpen != 0; }
-    bool WindowHidden() const { return m_WindowHidden != 0; }
+    bool WindowHidden() const { return m_Play->WindowHidden(); }
     bool CurrentPageRead() const { return m_PageRead != 0; }
     bool Replay() const { return m_Replay != 0; }
     SystemButtonLook ButtonLook() const;
@@ -195,7 +186,8 @@ private:
     void CarryOut(int command);
     void RequestCommand(int command);
     bool Cancel();  // ends auto or skip; true when one of them was on
-    void SetSkipping(bool on);
+    void SetSkipping(bool on, bool fast = false);
+    void SetReturnItemText(bool replay);
     void SetAuto(bool on);
     void EndGame(const char* reason, int how);
     int MessageSpeed() const;
@@ -208,11 +200,13 @@ private:
     void MovePanelSelection(int step);
     void ScreenFade();
 
-    GameMainContext m_Ctx;
+    ScreenServices m_Sv;
+    IGameStage* m_Stage = nullptr;
+    IPageView* m_Page = nullptr;
+    PlayState m_OwnPlay;  // used when the services bring none
+    PlayState* m_Play = &m_OwnPlay;
     int m_EndRequest = 0;
     int m_EndSeen = 0;
-    int m_Skipping = 0;
-    int m_FastSkip = 0;
     int m_ClickPending = 0;
     int m_ClickFromWheel = 0;
     int m_RightClickPending = 0;
@@ -224,7 +218,6 @@ private:
     int m_PageWaiting = 0;
     int m_RevealState = -1;
     int m_PageRead = 0;
-    int m_WindowHidden = 0;
     int m_ReturnToTitle = 0;
     int m_ReturnToMenu = 0;
     int m_ChoiceCursor = -1;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "script/ScenarioRecords.h"
+#include "save/ScenarioRecords.h"
 
 constexpr int kJumpStackSlots = 100;
 constexpr int kJumpStackMaxDepth = 99;  // at most 99 slots are ever used

@@ -1,4 +1,4 @@
-#include "app/PageView.h"
+#include "screens/PageView.h"
 
 #include <algorithm>
 

@@ -1,0 +1,66 @@
+// The game screen's stage: the scene, the message windows, the page view and
+// the transitions, joined for the game main task. It wires them to each
+// other once (scene services, transition environment, the message window's
+// hooks and commands) and answers the game main task's IGameStage calls.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "gfx/DirectDrawSurface.h"
+#include "screens/GameMain.h"
+#include "screens/PageView.h"
+#include "screens/ScreenServices.h"
+
+class CScene;
+class CMessageWindow;
+class CMesWinDraw;
+class CTextRenderer;
+class CSceneTransitionBridge;
+class EffectSet;
+class IconTable;
+class ArcArchive;
+
+class CGameStage : public IGameStage {
+public:
+    // Owned by the application; the stage keeps references.
+    struct Parts {
+        CScene* scene = nullptr;
+        CMessageWindow* window = nullptr;
+        CMesWinDraw* windowTask = nullptr;
+        CTextRenderer* text = nullptr;
+        EffectSet* effects = nullptr;
+        IconTable* icons = nullptr;
+        ArcArchive* pictureArchive = nullptr;  // entry numbers of pictures (seen flags)
+        std::string installDir;                // where the quick-save slot lies
+    };
+
+    // services: tasks, listeners, pictures, pictures2, backBuffer,
+    // transitions, scenario, variables, system, play.
+    CGameStage(const ScreenServices& services, const Parts& parts, CGameMain& game);
+    ~CGameStage() override;
+
+    // Wires the parts to each other and registers the window commands.
+    void Connect();
+    CPageView& Page() { return *m_Page; }
+
+    void NewGame() override;
+    void DrawFrame() override;
+    void Reset() override;
+    bool TaskStarted() override;
+    void TaskEnded() override;
+    bool ScreenFade(int ms) override;
+    void ButtonsChanged() override;
+    void FastSkipEnded() override;
+
+private:
+    void DrawMessageLayers(CDirectDrawSurface& screen);
+    void DrawWindowsOnly(CDirectDrawSurface& back);
+    void PaintButtons(CDirectDrawSurface& dest);
+
+    ScreenServices m_Sv;
+    Parts m_Parts;
+    CGameMain& m_Game;
+    std::unique_ptr<CPageView> m_Page;
+    std::unique_ptr<CSceneTransitionBridge> m_Bridge;
+    CDirectDrawSurface m_FadeFrom;  // the screen before a short cross-fade
+};
