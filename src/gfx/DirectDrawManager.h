@@ -5,8 +5,9 @@
 // no device: Init only decides between a packed display format and DIB mode,
 // CheckLost and Reload find nothing to rebuild. The registry is kept so that
 // the rest of the engine can enumerate the surfaces as it would anywhere.
-// Results: Init reports 1 on success; the surface creations report 0 on
-// success, as the surface operations of gfx/ do. None may be ignored.
+// Results: Init tells which presentation it set up (1 the plain DIB, 0 the
+// surfaces); the surface creations report 0 on success, as the surface
+// operations of gfx/ do. None may be ignored.
 #pragma once
 #include <vector>
 
