@@ -19,7 +19,7 @@ const char* CommandLine::Usage() {
     return "usage: velunar [options]\n"
            "  --game DIR              play the game installed in DIR\n"
            "  --install DIR           record DIR as the installed game, then exit\n"
-           "  --headless              run without a window or sound device\n"
+           "  --headless              no window; sound is mixed but not heard\n"
            "  --virtual-clock         advance time by exactly one frame per frame\n"
            "  --seed N                random seed\n"
            "  --input FILE            scripted input: lines 'FRAME ACTION ARGS'\n"

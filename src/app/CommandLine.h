@@ -3,7 +3,7 @@
 //   /USEDIB, -USEDIB          present through a plain DIB instead of the device
 //   --game DIR                play the game installed in DIR (no registry needed)
 //   --install DIR             write the registry entries an installer would, then exit
-//   --headless                no window, no sound device
+//   --headless                no window; sound mixed (and recordable), not heard
 //   --virtual-clock           one frame period per frame, sleeps return at once
 //   --seed N                  random seed instead of the tick count
 //   --input FILE              scripted input (see platform/ScriptedInput.h)

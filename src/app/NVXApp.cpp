@@ -1,5 +1,8 @@
 #include "app/NVXApp.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/ErrorLog.h"
 #include "core/Mouse.h"
 #include "gfx/EffectTables.h"
@@ -115,9 +118,16 @@ int CNVXApp::InitPresentation(unsigned caps, int useDib) {
 }
 
 void CNVXApp::InitSoundDevice() {
-    // No device (or headless without a recording) is not an error: the game
-    // runs silent and every buffer reports as the sound classes expect.
-    if (platform::AudioStartup(m_Options.headless, m_Options.audioOut))
-        m_SoundManager.Initialise(m_Window.Handle());
+    // The mixer always runs, so the game plays with the same timing whether
+    // it is heard, recorded or neither; only a window without a usable device
+    // is worth a word, once.
+    std::string why;
+    if (!platform::AudioStartup(m_Options.headless, m_Options.audioOut, &why)) {
+        ErrorLog().Printf("no usable sound device (%s): sound is silent", why.c_str());
+        if (!ErrorLog().IsEnabled())
+            std::fprintf(stderr, "velunar: no usable sound device (%s): sound is silent\n",
+                         why.c_str());
+    }
+    m_SoundManager.Initialise(m_Window.Handle());
     m_Window.Listeners().Add(&m_SoundManager, 1);
 }

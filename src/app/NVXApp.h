@@ -41,7 +41,8 @@ public:
 protected:
     // Presentation task and its listeners (log lines "CDraw Initializing" ...).
     int InitPresentation(unsigned caps, int useDib);
-    // Sound device (absent or failing device: the game runs silent).
+    // Sound output: the mixer always runs; without a usable device (or
+    // headless) the game plays on silently with the same timing.
     void InitSoundDevice();
     // Trace line "INPUT <message> <args>" for every input message handled.
     void TraceInput(const MSG& msg);

@@ -339,10 +339,17 @@ int AudioBuffer::GetVolume(int* v) const {
 // ---------------------------------------------------------------------------
 // Device
 
-bool AudioOpenDevice() {
+bool AudioOpenDevice(std::string* why, bool audibleOnly) {
     if (g_Mixer.open) return true;
+    if (why) why->clear();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
+        if (why) *why = SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (audibleOnly && driver && SDL_strcasecmp(driver, "dummy") == 0) {
+        if (why) *why = "the dummy audio driver";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -354,7 +361,7 @@ bool AudioOpenDevice() {
     g_Mixer.open = true;  // the callback may start as soon as the device opens
     SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (dev == 0) {
-        std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
+        if (why) *why = SDL_GetError();
         g_Mixer.open = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -371,12 +378,15 @@ bool AudioOpenManual() {
     return true;
 }
 
-bool AudioStartup(bool headless, const std::string& recordPath) {
-    bool open = (!headless && AudioOpenDevice()) || (!recordPath.empty() && AudioOpenManual());
-    if (open && !recordPath.empty() && !AudioStartRecording(recordPath)) {
+bool AudioStartup(bool headless, const std::string& recordPath, std::string* why) {
+    std::string reason;
+    const bool silentWindow = !headless && !AudioOpenDevice(&reason, true);
+    if (!AudioIsOpen()) AudioOpenManual();  // the same mix, pulled by the frame loop
+    if (!recordPath.empty() && !AudioStartRecording(recordPath)) {
         std::fprintf(stderr, "cannot write the audio recording %s\n", recordPath.c_str());
     }
-    return open;
+    if (why) *why = !silentWindow ? std::string() : (reason.empty() ? "no audio device" : reason);
+    return !silentWindow;
 }
 
 void AudioClose() {

@@ -17,9 +17,10 @@
 // the two may already be in the output and must not be rewritten.
 //
 // Output: the mixer either runs on the SDL audio device (the device pulls it)
-// or is opened without a device, in which case the frame loop pulls it with
-// AudioPump, once per frame, with the frame period. The mix can be recorded
-// to a WAV file in both cases.
+// or is opened without a device (headless, no usable device), in which case
+// the frame loop pulls it with AudioPump, once per frame, with the frame
+// period, and the mix is thrown away unless it is recorded. The mix can be
+// recorded to a WAV file in both cases.
 //
 // Timers: the streaming sound buffers refill themselves from one-shot timers.
 // With the real clock they fire on a timer thread; with the virtual clock
@@ -126,16 +127,20 @@ int CreateAudioBuffer(const AudioFormat& format, std::uint32_t bytes,
                       std::unique_ptr<AudioBuffer>* out);
 
 // Opens the mixer on the SDL audio device. False (mixer stays closed) when
-// there is no device; the game then runs silent.
-bool AudioOpenDevice();
+// there is no device; `why` then says why. With audibleOnly, a driver nothing
+// can be heard from (SDL's "dummy") counts as no device.
+bool AudioOpenDevice(std::string* why = nullptr, bool audibleOnly = false);
 // Opens the mixer without a device: nothing is heard, the frame loop pulls
 // the mix with AudioPump (headless runs, recording, tests).
 bool AudioOpenManual();
-// The start-up choice of the application: the SDL device unless headless;
-// when there is no device and a recording is asked for, the mixer runs
-// without one (pulled by AudioPump). Starts the recording when recordPath is
-// not empty. False when no mixer runs: the game is silent.
-bool AudioStartup(bool headless, const std::string& recordPath);
+// The start-up choice of the application. The mixer always runs, so sounds
+// load, play, loop, fade and stop with the same timing whatever the output:
+// on the SDL device when a window is shown and a usable device opens,
+// otherwise without one (pulled by AudioPump, the mix discarded unless it is
+// recorded). Starts the recording when recordPath is not empty. Returns
+// false when a window was meant to be heard but has no usable device; `why`
+// then says why (the caller logs that sound is silent).
+bool AudioStartup(bool headless, const std::string& recordPath, std::string* why = nullptr);
 // Closes the device and the recording. Buffers still alive stop being mixed.
 void AudioClose();
 bool AudioIsOpen();

@@ -20,10 +20,10 @@ class CSoundManager : public CMessageListener {
     CSoundManager();
     ~CSoundManager() override = default;
 
-    // 1 when already initialised; 0 when the device is ready (the one the
-    // application opened, e.g. a recording-only device when headless, or
-    // the default output); a negative device error otherwise (the game then
-    // runs silent).
+    // 1 when already initialised; 0 when the mixer is ready (the one the
+    // application opened: on the default output, or without a device when
+    // headless or when no usable device exists, heard by nobody but mixed
+    // all the same); a negative device error otherwise.
     int Initialise(HWND window);
     bool IsInitialised() const { return m_Initialised != 0; }
 

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# The whole demo played headless (sound mixed into a recording), Enter pressed
-# every 40 frames, from the first page to the end statement (about 4300
-# frames): every scene file is reached, every transition and effect kind the
-# scenario uses runs, every kind of sound file is played, and nothing is
-# reported to the player.
+# The whole demo played headless, Enter pressed every 40 frames, from the
+# first page to the end statement (about 4300 frames): every scene file is
+# reached, every transition and effect kind the scenario uses runs, every kind
+# of sound file is played, and nothing is reported to the player. Played again
+# with the mix recorded, it leaves the same trace line for line.
 source "$(dirname "$0")/lib/common.bash"
 GAME="$SCRATCH/game"
 mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 : > "$SCRATCH/in.txt"
 for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
-"$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
-  --quit-after 6000 --trace "$SCRATCH/t.txt" --audio-out "$SCRATCH/mix.wav" > "$SCRATCH/out.txt" 2>&1
-code=$?
+play() {  # TRACE CONSOLE [more options]
+  local trace=$1 console=$2
+  shift 2
+  "$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
+    --quit-after 6000 --trace "$trace" "$@" > "$console" 2>&1
+}
+play "$SCRATCH/t.txt" "$SCRATCH/out.txt"
+expect_eq "$?" 0 "exit code"
+play "$SCRATCH/t-rec.txt" "$SCRATCH/out-rec.txt" --audio-out "$SCRATCH/mix.wav"
+expect_eq "$?" 0 "exit code with the mix recorded"
 T="$SCRATCH/t.txt"
-expect_eq "$code" 0 "exit code"
+if diff -u "$T" "$SCRATCH/t-rec.txt" > "$SCRATCH/t.diff"; then pass; else
+  fail "the trace changes when the mix is recorded"; head -20 "$SCRATCH/t.diff"; fi
 expect_line "$T" '^F[0-9]+ GAME END #$' "the demo is played to its end"
 for s in night s01_school s02_street s03_park s04_hill; do
   expect_line "$T" "^F[0-9]+ SCRIPT $s.txt " "scene file $s.txt is reached"
@@ -44,5 +52,6 @@ for f in 01.ogg 02.ogg 00.ogg 20.ogg 03.mp3 knock.wav click.wav rain_loop.wav wi
   expect_line "$T" "SOUND [a-z0-9]+ (PLAY|FADEIN) ${f//./\\.} " "sound $f played"
 done
 expect_line "$T" 'SOUND se03 FADEOUT rain_loop.wav' "the rain fades out"
-expect_no_line "$SCRATCH/out.txt" '(cannot|error|Error)' "nothing reported on the console"
+expect_no_line "$SCRATCH/out.txt" '(cannot|error|Error|silent)' "nothing reported on the console"
+expect_no_line "$SCRATCH/out-rec.txt" '(cannot|error|Error|silent)' "nothing reported when recording"
 finish

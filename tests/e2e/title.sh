@@ -31,7 +31,7 @@ frame_of() {  # TRACE REGEX -> frame number of the first matching line
 #   F110 title voice, music, the menu takes input
 : > "$SCRATCH/none.txt"
 T="$SCRATCH/t1.txt"
-run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png" --audio-out "$SCRATCH/mix.wav"
+run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png"
 expect_eq "$?" 0 "exit code"
 expect_line "$T" '^F0 SCREEN title START logo$' "the title starts with the logo"
 expect_line "$T" '^F0 TRANSITION Cross 1000 START$' "logo fade starts at once"

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -337,6 +338,65 @@ TEST(AudioSdlDevice, DevicePullsTheMixWhenOneOpens) {
     b.reset();
     platform::AudioClose();
     EXPECT_FALSE(platform::AudioHasDevice());
+    ASSERT_TRUE(platform::AudioOpenManual());
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the output, the mixer runs: a one-shot buffer of 100 ms played at
+// start-up has played out after 100 ms of frames pumped, heard or not,
+// recorded or not. Only a window without a usable device is reported.
+TEST(AudioStartup, MixerAlwaysRunsAndOnlyASilentWindowIsReported) {
+    struct Case {
+        const char* name;
+        bool headless;
+        bool record;
+        const char* driver;  // SDL_AUDIODRIVER for the case
+        bool heard;          // AudioStartup's result
+        const char* why;     // part of the reason when not heard
+    } cases[] = {
+        {"headless", true, false, "dummy", true, ""},
+        {"headless recording", true, true, "dummy", true, ""},
+        {"window, dummy driver", false, false, "dummy", false, "dummy"},
+        {"window, dummy driver, recording", false, true, "dummy", false, "dummy"},
+        {"window, driver missing", false, false, "no-such-driver", false, "no-such-driver"},
+    };
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    const std::string path = ::testing::TempDir() + "velunar_startup_test.wav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AudioClose();
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        std::string why = "unset";
+        EXPECT_EQ(platform::AudioStartup(c.headless, c.record ? path : "", &why), c.heard);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(why.empty(), c.heard) << why;
+        EXPECT_TRUE(platform::AudioIsOpen());
+        EXPECT_FALSE(platform::AudioHasDevice());
+        EXPECT_EQ(platform::AudioIsRecording(), c.record);
+
+        std::unique_ptr<AudioBuffer> b;
+        ASSERT_EQ(platform::CreateAudioBuffer(AudioFormat{}, 4410 * 4, &b), platform::kAudioOk);
+        ASSERT_EQ(b->Play(0), platform::kAudioOk);
+        std::uint32_t status = 0, play = 0;
+        platform::AudioPump(50);
+        b->GetStatus(&status);
+        b->GetCurrentPosition(&play, nullptr);
+        EXPECT_EQ(status & platform::kAudioStatusPlaying, platform::kAudioStatusPlaying);
+        EXPECT_EQ(play, 2205u * 4);
+        platform::AudioPump(50);
+        b->GetStatus(&status);
+        EXPECT_EQ(status & platform::kAudioStatusPlaying, 0u) << "played out";
+    }
+    platform::AudioClose();
+    platform::RemoveFile(path);
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     ASSERT_TRUE(platform::AudioOpenManual());
 }
 
