@@ -288,7 +288,7 @@ void CGameMain::OnClickWait(ScenarioState& state) {
     m_PageRead = m_Ctx.readText->AtKeyWait(state.scriptName, statements, state.nextStatement);
 }
 
-int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
+int CGameMain::OnSound(ScenarioState& state, int channel, const ParsedCommand& cmd) {
     if (!m_Ctx.channels || !m_Ctx.soundSettings) return NameIs(cmd.Name(), "SndLoad") ? 1 : 9;
     std::vector<std::string> words = Words(cmd);
     SoundSettings settings = m_Ctx.soundSettings();
@@ -297,10 +297,13 @@ int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
         m_Ctx.channels->SndLoad(words, state.sounds, settings);
         return 1;
     }
-    if (NameIs(cmd.Name(), "SndPlay"))
+    if (NameIs(cmd.Name(), "SndPlay")) {
         wait = m_Ctx.channels->SndPlay(words, state.sounds, m_Ctx.scenario->m_CurrentVoiceList,
                                        m_Skipping != 0, settings);
-    else
+        // A voice is only noted while skipping: nothing started, so the run
+        // goes on in this frame.
+        if (m_Skipping && channel >= kFirstVoiceChannel) return kExecError;
+    } else
         wait = m_Ctx.channels->SndStop(words, state.sounds, m_Skipping != 0, settings);
     if (wait > 0 && !m_Skipping) m_WaitTimer.Begin(Now(), wait);
     return 9;
