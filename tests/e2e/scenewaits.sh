@@ -33,10 +33,9 @@ frame_of() {  # TRACE REGEX: frame number of the first matching line
 # --- a failed movie, then a transition -------------------------------------
 game movie '<BgSet bg_room.bmp>
 <UpDate Normal>
-<MoviePlay missing.mpg>
 <BgSet bg_corridor.bmp>
+<MoviePlay missing.mpg>
 <UpDate Cross, 1000>
-<WinFrame ON>
 頁<KW>
 #
 '
@@ -45,13 +44,13 @@ T="$SCRATCH/t-movie.txt"
 expect_line "$T" 'MSGBOX ERROR \| ムービーファイルが見当たりません' "the missing movie is reported"
 start=$(frame_of "$T" '^F[0-9]+ TRANSITION Cross 1000 START$')
 end=$(frame_of "$T" '^F[0-9]+ TRANSITION Cross 1000 END$')
-after=$(frame_of "$T" '^F[0-9]+ EXEC main\.txt:[0-9]+ [0-9]+ <WinFrame')
+after=$(frame_of "$T" '^F[0-9]+ EXEC main\.txt:[0-9]+ [0-9]+ 頁$')
 if [ -n "$start" ] && [ -n "$end" ] && [ -n "$after" ]; then
   expect_eq "$([ "$end" -gt $((start + 5)) ] && echo long)" long "the transition runs its time ($start-$end)"
   expect_eq "$([ "$after" -ge "$end" ] && echo held)" held \
-    "the script waits for the transition after the failed movie (WinFrame at F$after, Cross ends at F$end)"
+    "the script waits for the transition after the failed movie (text at F$after, Cross ends at F$end)"
 else
-  fail "transition or WinFrame missing from the trace (start '$start' end '$end' after '$after')"
+  fail "transition or text missing from the trace (start '$start' end '$end' after '$after')"
 fi
 
 # --- the window's cross-fade over a scene with commands pending ----------------
