@@ -124,8 +124,10 @@ void CScene::Compose(CDirectDrawSurface& dest, const LayerSet& set) {
             int x = layer.x - set.viewX;
             int y = layer.y - set.viewY;
             if (m_Motions[n].active) {
-                x = m_Motions[n].currentX;
-                y = m_Motions[n].currentY;
+                // The view offset applies throughout a move, so the layer
+                // does not jump by it when the move ends on its target.
+                x = m_Motions[n].currentX - set.viewX;
+                y = m_Motions[n].currentY - set.viewY;
             }
             if (layer.rate == 100) {
                 dest.Blit(x, y, pic->Width(), pic->Height(), *pic, 0, 0, layer.drawMode);
@@ -209,6 +211,10 @@ void CScene::DrawFrame(ScenarioState& state, CDirectDrawSurface& backBuffer) {
     }
     if (FastSkip()) return;
     StepMotions(state);
+    if (m_HoldEffectPicture) {
+        m_HoldEffectPicture = 0;
+        return;
+    }
     if (m_MessageWindowActive && m_MessageOnlyRedraw) {
         const bool weather = m_Services.anyWeatherOn && m_Services.anyWeatherOn();
         if (weather && m_ScreenSurface.HasPixels())
@@ -360,6 +366,7 @@ void CScene::Rebuild(ScenarioState& state) {
     // 9 (motions first, so composition uses the layer positions).
     for (LayerMotion& m : m_Motions) std::memset(&m, 0, sizeof m);
     m_MotionRunning = 0;
+    m_HoldEffectPicture = 0;
 
     // 7. Compose.
     Compose(m_SceneSurface, state.committed);
@@ -386,4 +393,5 @@ void CScene::Reset() {
     m_Redraw = 0;
     m_TransitionState = kTransitionNone;
     m_MessageOnlyRedraw = 0;
+    m_HoldEffectPicture = 0;
 }

@@ -199,6 +199,10 @@ class CScene {
     int m_TransitionState = kTransitionNone;
     int m_MessageWindowActive = 0;
     int m_MessageOnlyRedraw = 0;
+    // An Effect that started no task left the pending scene (no window) on
+    // the back buffer: the frame drawing leaves it there for the frame the
+    // Effect ran in, and draws the game screen again from the next one.
+    int m_HoldEffectPicture = 0;
 
     void ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);
     void ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const VariableStore& vars);

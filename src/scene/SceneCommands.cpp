@@ -337,6 +337,10 @@ void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const Va
         m_TransitionState = kTransitionRunning;
         return;
     }
+    // No task (skipping, setting 0, an unknown kind, nothing to animate): the
+    // pending scene without the window is on the back buffer; it is shown for
+    // this frame, and the game screen is drawn again from the next one.
+    m_HoldEffectPicture = 1;
     SetTransitionRunning(0);
 }
 

@@ -197,8 +197,10 @@ int CTransitionPattern::Setup(const TransitionParams& p) {
     // No frames: nothing to animate.
     if (m_Frames <= 0) return 0;
     if (!NeedPictures("CTransitionPattern::Start", m_Dest, m_Before, m_After)) return 0;
-    m_Across = std::max(1, p.Value(5));
-    m_Down = std::max(1, p.Value(6));
+    // A tile is at least one pixel: more tiles than the screen has pixels
+    // show nothing more, and would only cost time while the mask is built.
+    m_Across = std::clamp(p.Value(5), 1, m_Dest->Width());
+    m_Down = std::clamp(p.Value(6), 1, m_Dest->Height());
     m_TileW = std::max(1, static_cast<int>(std::floor(static_cast<double>(m_Dest->Width()) / m_Across + 0.5)));
     m_TileH = std::max(1, static_cast<int>(std::floor(static_cast<double>(m_Dest->Height()) / m_Down + 0.5)));
     SetDuration(p.Value(2));
@@ -231,13 +233,22 @@ void CTransitionPattern::BuildMask(int frame) {
 }
 
 bool CTransitionPattern::Frame(std::uint32_t t) {
-    const int frame = Progress(t, m_Frames - 1);
-    if (frame != m_Last) {
-        BuildMask(frame);
-        m_Last = frame;
+    // Step P shows frame P for one step: the first step shows the before
+    // picture (where frame 0 would be), the last frame is on screen for a
+    // whole step, and the transition ends when P reaches the frame count.
+    const int step = Progress(t, m_Frames);
+    if (step >= m_Frames) return true;
+    if (step == 0) {
+        if (m_Last != 0) ShowBefore();
+        m_Last = 0;
+        return false;
+    }
+    if (step != m_Last) {
+        BuildMask(step);
+        m_Last = step;
         m_Dest->RuleBlend(*m_Before, *m_After, m_Mask);
     }
-    return frame >= m_Frames - 1;
+    return false;
 }
 
 void CTransitionPattern::DrawFinal() { CopyWhole(m_Dest, m_After); }

@@ -83,13 +83,20 @@ private:
 // Pattern: p2 dur, p3 pattern picture (frames side by side), p4 frame count,
 // p5 tiles across, p6 tiles down. Frame P is repeated over the tiles of
 // size floor(width / across + 0.5) x floor(height / down + 0.5); the mask is
-// rebuilt only when the frame changes. A frame count of 0 or less: not started.
+// rebuilt only when the frame changes. Step P of the step timing shows frame
+// P; the first step shows the before picture, as every kind does, and the
+// transition ends when P reaches the frame count, after the last frame has
+// been on screen for its step. Tile counts are limited to one tile per pixel.
+// A frame count of 0 or less: not started.
 class CTransitionPattern : public CTransition {
 public:
     CTransitionPattern() : CTransition("Pattern", "CTransitionPattern") {}
     const AlphaMap& Mask() const { return m_Mask; }
+    // Tile counts in use: the given ones, at most one tile per pixel.
+    int TilesAcross() const { return m_Across; }
+    int TilesDown() const { return m_Down; }
 
-protected:
+  protected:
     int Setup(const TransitionParams& p) override;
     bool Frame(std::uint32_t t) override;
     void DrawFinal() override;

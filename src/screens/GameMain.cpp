@@ -312,7 +312,7 @@ void CGameMain::OnClickWait(ScenarioState& state) {
     m_PageRead = m_Sv.readText->AtKeyWait(state.scriptName, statements, state.nextStatement);
 }
 
-int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
+int CGameMain::OnSound(ScenarioState& state, int channel, const ParsedCommand& cmd) {
     if (!m_Sv.channels || !m_Sv.host) return NameIs(cmd.Name(), "SndLoad") ? 1 : 9;
     std::vector<std::string> words = Words(cmd);
     SoundSettings settings = m_Sv.host->CurrentSoundSettings();
@@ -321,10 +321,13 @@ int CGameMain::OnSound(ScenarioState& state, int, const ParsedCommand& cmd) {
         m_Sv.channels->SndLoad(words, state.sounds, settings);
         return 1;
     }
-    if (NameIs(cmd.Name(), "SndPlay"))
-        wait = m_Sv.channels->SndPlay(words, state.sounds, m_Sv.scenario->m_CurrentVoiceList,
-                                       Skipping(), settings);
-    else
+    if (NameIs(cmd.Name(), "SndPlay")) {
+        wait = m_Sv.channels->SndPlay(words, state.sounds, m_Sv.scenario->m_CurrentVoiceList, Skipping(),
+                                       settings);
+        // A voice is only noted while skipping: nothing started, so the run
+        // goes on in this frame.
+        if (Skipping() && channel >= kFirstVoiceChannel) return kExecError;
+    } else
         wait = m_Sv.channels->SndStop(words, state.sounds, Skipping(), settings);
     if (wait > 0 && !Skipping()) m_WaitTimer.Begin(Now(), wait);
     return 9;

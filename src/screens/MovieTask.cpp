@@ -49,10 +49,9 @@ int CMovieTask::Start(const std::string& path, TaskLink* waiter, const char* mis
                           missing ? "file not found" : m_Decoder.LastError().c_str());
         platform::ShowMessageBox(missing ? kMissingText : kInitErrorText, missing ? missingCaption : initCaption,
                                  MB_OK | MB_ICONERROR);
-        // As if the movie had finished: the waiter goes on.
-        m_Link.SetWaiter(waiter);
-        m_Link.SetDone(1);
-        m_Link.SignalWaiter();
+        // Nothing started, so nothing is signalled: the caller goes on at
+        // once, and a signal left behind would release whatever it waits for
+        // next (a transition, the next movie) on its first frame.
         return 0;
     }
     m_Killed = 0;

@@ -12,8 +12,8 @@
 //
 // Play(path, waiter) returns 1 when the movie started, 0 when the file is
 // missing or cannot be played; then the player's message box has been shown,
-// a line is in the error log, and the waiter is signalled at once, exactly as
-// if the movie had finished (a caller may continue on 0 or simply wait).
+// a line is in the error log, and the waiter is left untouched: the caller
+// goes on at once and must not wait.
 //
 // Timing: the audio clock while audio is heard on a real device, else the
 // application clock (which advances one frame period per frame under the

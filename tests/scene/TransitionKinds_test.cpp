@@ -517,15 +517,21 @@ TEST(TransitionPattern, RepeatsTheCurrentFrameOverTheTiles) {
     rig.pictures.members["pat"] = GreyBmp(64, 12, [](int x, int y) { return 50 * (x / 16) + 3 * (x % 16) + y; });
     ASSERT_EQ(rig.Start({"Pattern", "400", "pat", "4", "4", "4"}), 1);  // m = 100
     auto* pattern = static_cast<CTransitionPattern*>(rig.set.Find("Pattern"));
-    rig.At(0);
-    EXPECT_EQ(pattern->Mask().At(5, 7), 3 * 5 + 7);
-    EXPECT_EQ(rig.dest.GetPixel(5, 7), RuleMix(kBefore, kAfter, 22));
+    rig.At(0);  // the first step shows the before picture
+    EXPECT_TRUE(AllPixels(rig.dest, kBefore));
+    rig.At(99);
+    EXPECT_TRUE(AllPixels(rig.dest, kBefore));
     rig.At(150);  // frame 1, in every tile
     EXPECT_EQ(pattern->Mask().At(16 * 2 + 3, 12 * 3 + 5), 50 + 9 + 5);
     EXPECT_EQ(rig.dest.GetPixel(16 * 2 + 3, 12 * 3 + 5), RuleMix(kBefore, kAfter, 64));
-    rig.At(299);
+    rig.At(300);  // the last frame is on screen for a whole step
     EXPECT_TRUE(pattern->IsActive());
-    rig.At(300);  // the last frame
+    EXPECT_EQ(pattern->Mask().At(16 + 5, 7), 150 + 15 + 7);
+    EXPECT_EQ(rig.dest.GetPixel(16 + 5, 7), RuleMix(kBefore, kAfter, 172));
+    rig.At(399);
+    EXPECT_TRUE(pattern->IsActive());
+    EXPECT_EQ(rig.dest.GetPixel(16 + 5, 7), RuleMix(kBefore, kAfter, 172));
+    rig.At(400);  // after the last frame
     EXPECT_FALSE(pattern->IsActive());
     EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
@@ -535,7 +541,7 @@ TEST(TransitionPattern, MissingPatternAndBadTileCountsStillRun) {
     ASSERT_EQ(rig.Start({"Pattern", "400", "absent", "4", "0", "-2"}), 1);
     rig.At(150);
     EXPECT_TRUE(AllPixels(rig.dest, kBefore));
-    rig.At(300);
+    rig.At(400);
     EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 

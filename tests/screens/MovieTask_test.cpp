@@ -129,7 +129,7 @@ TEST_F(MovieTaskTest, DibTaskKeepsTheLastFrameUntilAClick) {
     EXPECT_FALSE(task.IsPlaying());
 }
 
-TEST_F(MovieTaskTest, MissingOrBrokenFilesFailAndTheWaiterGoesOn) {
+TEST_F(MovieTaskTest, MissingOrBrokenFilesFailAndLeaveNoSignalBehind) {
     struct Case {
         bool dib;
         const char* file;
@@ -145,7 +145,14 @@ TEST_F(MovieTaskTest, MissingOrBrokenFilesFailAndTheWaiterGoesOn) {
         CMciMovieTask mci(host_);
         CMovieTask& task = c.dib ? static_cast<CMovieTask&>(mci) : dx;
         EXPECT_EQ(task.Play(Movie(c.file), &waiter_), 0) << c.file;
-        EXPECT_TRUE(waiter_.IsReset()) << c.file;
+        // Nothing started, nothing signalled: a stray signal would release
+        // the caller's next wait (a transition, another movie) at once.
+        EXPECT_FALSE(waiter_.IsReset()) << c.file;
+        EXPECT_EQ(waiter_.m_Waiter, nullptr);
+        // The caller's next wait is held as usual.
+        waiter_.SetDone(1);
+        RunUntilResumed(3);
+        EXPECT_TRUE(waiter_.Idle()) << c.file << ": the next wait was released";
         EXPECT_FALSE(task.IsRunning(tasks_));
         EXPECT_FALSE(task.IsPlaying());
     }

@@ -1,0 +1,99 @@
+// The game main task's sound commands with the real channels: what a voice
+// SndPlay does while skipping.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/TaskManager.h"
+#include "platform/AudioDevice.h"
+#include "platform/Clock.h"
+#include "platform/Encoding.h"
+#include "platform/Window.h"
+#include "save/SystemData.h"
+#include "screens/GameMain.h"
+#include "script/ScenarioSystem.h"
+#include "sound/SoundChannels.h"
+#include "sound/SoundManager.h"
+#include "support/FakeScreenHost.h"
+#include "support/MemoryArchive.h"
+
+namespace {
+
+class GameMainSoundTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetHeadless(true);
+        ASSERT_TRUE(platform::AudioOpenManual());
+        ASSERT_EQ(m_Manager.Initialise(nullptr), 0);
+        platform::SetVirtualClock(true);
+        m_System = std::make_unique<SystemData>();
+        std::memset(m_System.get(), 0, sizeof(SystemData));
+        m_System->m_TextSpeed = 3;
+        m_System->m_SkipUnread = 1;  // skipping runs over every page
+        m_Scripts.Add("num.csv", Sjis("name,initial,min,max\nn,0,0,100\n"));
+        m_Scenario.SetScriptSource(&m_Scripts);
+        ASSERT_TRUE(m_Scenario.LoadVariables());
+        ScreenServices services;
+        services.scenario = &m_Scenario;
+        services.tasks = &m_Tasks;
+        services.listeners = &m_Listeners;
+        services.system = m_System.get();
+        services.channels = &m_Channels;
+        services.host = &m_Host;
+        m_Game.Init(services, nullptr, nullptr);
+        m_Game.RegisterCommands(m_Scenario.Commands());
+        ScenarioHooks hooks;
+        CGameMain* game = &m_Game;
+        hooks.clickWait = [game](ScenarioState& st) { game->OnClickWait(st); };
+        hooks.sound = [game](ScenarioState& st, int channel, const ParsedCommand& c) {
+            return game->OnSound(st, channel, c);
+        };
+        m_Scenario.SetHooks(hooks);
+    }
+    void TearDown() override {
+        m_Channels.StopAll();
+        platform::SetVirtualClock(false);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            m_Tasks.RunFrame();
+            platform::AdvanceFrame();
+        }
+    }
+    int Next() const { return m_Scenario.State().nextStatement; }
+
+    CSoundManager m_Manager;
+    CTaskManager m_Tasks;
+    ListenerList m_Listeners;
+    CSoundChannels m_Channels{&m_Manager, &m_Tasks};
+    MemoryArchive m_Scripts;
+    ScenarioSystem m_Scenario;
+    std::unique_ptr<SystemData> m_System;
+    FakeScreenHost m_Host;
+    CGameMain m_Game;
+};
+
+TEST_F(GameMainSoundTest, VoicesWhileSkippingAreOnlyNotedAndCostNoFrame) {
+    m_Scripts.Add(
+        "main.txt",
+        Sjis("<SndPlay voice01, a.ogg>\n<SndPlay voice02, b.ogg>\n<SndPlay voice08, c.ogg>\n"
+             "頁<KW>\n#\n"));
+    ASSERT_TRUE(m_Game.StartNewGame("main.txt"));
+    m_Game.Start();
+    m_Listeners.Dispatch(nullptr, WM_KEYDOWN, VK_CONTROL, 0);
+    Frames(1);  // skip comes on
+    ASSERT_TRUE(m_Game.Skipping());
+    Frames(1);
+    // All three voices passed in one frame: the run went on to the page's wait.
+    EXPECT_TRUE(m_Game.PageWaiting()) << "stopped at statement " << Next();
+    const auto& voices = m_Scenario.m_CurrentVoiceList;
+    EXPECT_STREQ(voices[0], "a.ogg");
+    EXPECT_STREQ(voices[1], "b.ogg");
+    EXPECT_STREQ(voices[7], "c.ogg");
+    for (int i = kFirstVoiceChannel; i < kSoundChannelCount; ++i)
+        EXPECT_FALSE(m_Channels.At(i)->IsPlaying()) << CSoundChannels::ChannelName(i);
+}
+
+}  // namespace
