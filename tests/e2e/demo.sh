@@ -10,9 +10,9 @@ mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 : > "$SCRATCH/in.txt"
 for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
+code=0
 "$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
-  --quit-after 6000 --trace "$SCRATCH/t.txt" --audio-out "$SCRATCH/mix.wav" > "$SCRATCH/out.txt" 2>&1
-code=$?
+  --quit-after 6000 --trace "$SCRATCH/t.txt" --audio-out "$SCRATCH/mix.wav" > "$SCRATCH/out.txt" 2>&1 || code=$?
 T="$SCRATCH/t.txt"
 expect_eq "$code" 0 "exit code"
 expect_line "$T" '^F[0-9]+ GAME END #$' "the demo is played to its end"
