@@ -76,13 +76,14 @@ expect_eq() {
 
 # start_xvfb: starts a private X server and exports DISPLAY. The server picks a
 # free display number itself and writes it to us once it accepts connections
-# (-displayfd), so neither a fixed number nor a sleep is needed. Returns 1 when
-# Xvfb is missing or does not come up.
+# (-displayfd), so neither a fixed number nor a sleep is needed; -noreset keeps
+# it from resetting (and refusing connections meanwhile) each time its last
+# client leaves. Returns 1 when Xvfb is missing or does not come up.
 start_xvfb() {
   command -v Xvfb > /dev/null || { echo "Xvfb is not installed (tools/install-deps.sh installs it)"; return 1; }
   local fifo="$SCRATCH/xvfb.displayfd" n=""
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$fifo" > "$SCRATCH/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$fifo" > "$SCRATCH/xvfb.log" 2>&1 &
   XVFB_PID=$!
   read -r -t 20 n < "$fifo" || true
   if [ -z "$n" ]; then
