@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,10 +33,14 @@ struct Pictures {
             for (int x = 0; x < kW; ++x) {
                 dst.SetPixel(x, y, static_cast<std::uint32_t>(rng()) & 0xFFFFFF);
                 other.SetPixel(x, y, static_cast<std::uint32_t>(rng()) & 0xFFFFFF);
-                // Varied alpha over the whole picture (no long opaque or clear runs), some key pixels.
+                // Varied alpha over the whole picture (no long opaque or clear runs), some key
+                // pixels.
                 const int a = byte(rng);
                 src.Alpha().Row(y)[x] = static_cast<std::uint8_t>(std::min(255, a));
-                src.SetPixel(x, y, a == 0 && (x + y) % 3 ? 0x00FF00 : (static_cast<std::uint32_t>(rng()) & 0xFFFFFF));
+                src.SetPixel(x, y,
+                             a == 0 && (x + y) % 3
+                                 ? 0x00FF00
+                                 : (static_cast<std::uint32_t>(rng()) & 0xFFFFFF));
                 weights.Row(y)[x] = static_cast<std::uint8_t>((x + y) & 255);
             }
     }
@@ -68,8 +73,11 @@ void BM_SdlAlphaBlit(benchmark::State& state) {
     SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
     for (int y = 0; y < kH; ++y) {
         auto* s = static_cast<std::uint32_t*>(src->pixels) + y * (src->pitch / 4);
-        for (int x = 0; x < kW; ++x) s[x] = P().src.GetPixel(x, y) | static_cast<std::uint32_t>(P().src.Alpha().At(x, y)) << 24;
-        std::memcpy(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch, P().dst.PixelRow(y), kW * 4);
+        for (int x = 0; x < kW; ++x)
+            s[x] = P().src.GetPixel(x, y) | static_cast<std::uint32_t>(P().src.Alpha().At(x, y))
+                                                << 24;
+        std::memcpy(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch, P().dst.PixelRow(y),
+                    kW * 4);
     }
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
     for (auto _ : state) {
@@ -146,15 +154,25 @@ void BM_StretchBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchBlit)->Arg(0)->Arg(1)->ArgName("fast");
 
-// Keeps each run's real time per iteration to print the ratios afterwards.
+// Keeps each benchmark's CPU time per iteration to print the ratios afterwards:
+// the median of the repetitions when run with --benchmark_repetitions=N, else
+// the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[name] = r.GetAdjustedCPUTime();
+                fromMedian.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !fromMedian.count(name)) {
+                times[name] = r.GetAdjustedCPUTime();  // replaced by the median when one follows
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::set<std::string> fromMedian;
 };
 
 }  // namespace
@@ -170,10 +188,16 @@ int main(int argc, char** argv) {
         return it == t.end() ? 0.0 : it->second;
     };
     const double memcpyTime = find("BM_Memcpy"), sdl = find("BM_SdlAlphaBlit");
-    std::printf("\nRatios (CPU time / memcpy of one 800x600x4 frame; alpha blit also against SDL):\n");
+    std::printf(
+        "\nRatios of CPU time per frame (%s) to a memcpy of one 800x600x4 frame; alpha blit also "
+        "against SDL:\n",
+        reporter.fromMedian.empty() ? "one run each" : "median of the repetitions");
     for (const auto& [name, time] : t) {
-        if (memcpyTime > 0) std::printf("  %-32s %7.3f ms  %6.2f x memcpy", name.c_str(), time / 1e6, time / memcpyTime);
-        if (name == "BM_Blit/fast:1/mode:2" && sdl > 0) std::printf("   SDL is %.1f x slower", sdl / time);
+        if (memcpyTime > 0)
+            std::printf("  %-32s %7.3f ms  %6.2f x memcpy", name.c_str(), time / 1e6,
+                        time / memcpyTime);
+        if (name == "BM_Blit/fast:1/mode:2" && sdl > 0)
+            std::printf("   SDL is %.1f x slower", sdl / time);
         std::printf("\n");
     }
     benchmark::Shutdown();

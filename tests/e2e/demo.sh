@@ -16,10 +16,12 @@ play() {  # TRACE CONSOLE [more options]
   "$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
     --quit-after 6000 --trace "$trace" "$@" > "$console" 2>&1
 }
-play "$SCRATCH/t.txt" "$SCRATCH/out.txt"
-expect_eq "$?" 0 "exit code"
-play "$SCRATCH/t-rec.txt" "$SCRATCH/out-rec.txt" --audio-out "$SCRATCH/mix.wav"
-expect_eq "$?" 0 "exit code with the mix recorded"
+code=0
+play "$SCRATCH/t.txt" "$SCRATCH/out.txt" || code=$?
+expect_eq "$code" 0 "exit code"
+code=0
+play "$SCRATCH/t-rec.txt" "$SCRATCH/out-rec.txt" --audio-out "$SCRATCH/mix.wav" || code=$?
+expect_eq "$code" 0 "exit code with the mix recorded"
 T="$SCRATCH/t.txt"
 if diff -u "$T" "$SCRATCH/t-rec.txt" > "$SCRATCH/t.diff"; then pass; else
   fail "the trace changes when the mix is recorded"; head -20 "$SCRATCH/t.diff"; fi

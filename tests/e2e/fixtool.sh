@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
 # End-to-end runs of the fix tool: the real program, headless, against a
 # temporary registry file, lock folder, source folder and game folder.
-set -u
+source "$(dirname "$0")/lib/common.bash"
 
 FIX="${BUILD_DIR:?BUILD_DIR not set}/fixtool"
 [ -x "$FIX" ] || { echo "missing $FIX"; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/fixtool_e2e.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+WORK=$SCRATCH
 export XDG_RUNTIME_DIR="$WORK/run"
 export VELUNAR_REGISTRY="$WORK/velunar.reg"
 CAPTION="『ヴェルナール』不具合修正プログラム"
-FAILS=0
+CASE=setup
 fail() { echo "FAIL [$CASE]: $*"; FAILS=$((FAILS + 1)); }
 
 # Fresh folders: corrected files in fix/, an installed game in game/ whose
 # archive is spelled "Script.arc".
 reset() {
     CASE="$1"
-    rm -rf "$WORK/fix" "$WORK/game" "$WORK/run" "$WORK"/trace*
+    scratch_rm "$WORK/fix" "$WORK/game" "$WORK/run" "$WORK"/trace*
     mkdir -p "$WORK/fix" "$WORK/game" "$WORK/run"
     printf 'new exe' > "$WORK/fix/VELUNAR.exe"
     printf 'new script' > "$WORK/fix/script.arc"
@@ -29,8 +28,8 @@ reset() {
 
 run() {  # run TRACE ARGS... ; sets RC
     local trace="$1"; shift
-    "$FIX" --headless --trace "$trace" --source "$WORK/fix" "$@" 9>&- 2>>"$WORK/stderr"
-    RC=$?
+    RC=0
+    "$FIX" --headless --trace "$trace" --source "$WORK/fix" "$@" 9>&- 2>>"$WORK/stderr" || RC=$?
 }
 
 expect_content() {  # FILE CONTENT
@@ -48,7 +47,7 @@ expect_game_names() {  # exact listing of the game folder
 }
 expect_trace() {  # TRACE EXPECTED-TEXT (a box's text may span lines; the trace writes them as \n)
     local got want
-    got=$(cat "$1")
+    got=$(cat "$1" 2> /dev/null || true)
     want=$(printf '%s\n' "$2" | awk 'NR > 1 && !/^F[0-9]+ / { printf "\\n%s", $0; next } NR > 1 { print "" } { printf "%s", $0 } END { print "" }')
     [ "$got" = "$want" ] || { fail "trace differs"; echo "--- got:"; echo "$got"; echo "--- expected:"; echo "$want"; }
 }
@@ -121,7 +120,7 @@ expect_trace "$WORK/trace2" "F0 FIXTOOL AlreadyRunning"
 [ "$ELAPSED_MS" -lt 3000 ] || fail "second copy waited ${ELAPSED_MS} ms"
 # The first has not answered yet: nothing copied so far.
 expect_untouched
-wait "$FIRST"; RC=$?
+RC=0; wait "$FIRST" || RC=$?
 expect_rc0
 expect_trace "$WORK/trace1" "$CONFIRM -> OK
 $DONE
@@ -132,7 +131,7 @@ flock -n "$XDG_RUNTIME_DIR/VELUNAR_fix.lock" true || fail "mutex still held afte
 
 # --- script.arc missing beside the tool: its message, the exe not replaced either
 reset missing-script
-rm "$WORK/fix/script.arc"
+scratch_rm "$WORK/fix/script.arc"
 run "$WORK/trace"
 expect_rc0
 expect_trace "$WORK/trace" "$CONFIRM -> OK
@@ -157,7 +156,7 @@ expect_untouched
 
 # --- not installed: no registry key
 reset not-installed
-rm "$VELUNAR_REGISTRY"
+scratch_rm "$VELUNAR_REGISTRY"
 run "$WORK/trace"
 expect_rc0
 expect_trace "$WORK/trace" "$CONFIRM -> OK
@@ -168,7 +167,7 @@ expect_untouched
 # --- a copy fails (a folder stands where the archive goes, which stops root
 # too): the honest message, the exe stays replaced, no half-written file
 reset copy-fails
-rm "$WORK/game/Script.arc"; mkdir "$WORK/game/Script.arc"
+scratch_rm "$WORK/game/Script.arc"; mkdir "$WORK/game/Script.arc"
 run "$WORK/trace"
 expect_rc0
 expect_trace "$WORK/trace" "$CONFIRM -> OK
@@ -203,8 +202,8 @@ mkdir -p "$WORK/dist"
 cp "$FIX" "$WORK/dist/fixtool"
 printf 'new exe' > "$WORK/dist/velunar.EXE"
 printf 'new script' > "$WORK/dist/SCRIPT.ARC"
-(cd "$WORK" && "$WORK/dist/fixtool" --headless --trace "$WORK/trace" 9>&- 2>>"$WORK/stderr")
-RC=$?
+RC=0
+(cd "$WORK" && "$WORK/dist/fixtool" --headless --trace "$WORK/trace" 9>&- 2>>"$WORK/stderr") || RC=$?
 expect_rc0
 expect_trace "$WORK/trace" "$CONFIRM -> OK
 $DONE
@@ -215,12 +214,12 @@ expect_game_names "Script.arc VELUNAR.exe "
 
 # --- a command line it cannot use: exit 2, nothing done
 reset bad-option
-"$FIX" --headless --answer maybe --source "$WORK/fix" 2>"$WORK/err.txt"
-RC=$?
+RC=0
+"$FIX" --headless --answer maybe --source "$WORK/fix" 2>"$WORK/err.txt" || RC=$?
 [ "$RC" -eq 2 ] || fail "exit code $RC for a bad option"
 grep -q "usage:" "$WORK/err.txt" || fail "no usage text"
 expect_untouched
-"$FIX" --help > "$WORK/help.txt"; RC=$?
+RC=0; "$FIX" --help > "$WORK/help.txt" || RC=$?
 expect_rc0
 grep -q -- "--source DIR" "$WORK/help.txt" || fail "help lacks --source"
 

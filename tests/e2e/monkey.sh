@@ -36,7 +36,7 @@ keep() {  # keep the evidence of a failed round
   [ -n "${MONKEY_KEEP:-}" ] || return 0
   mkdir -p "$MONKEY_KEEP"
   cp "$1" "$MONKEY_KEEP/input-seed$2-from$3.txt"
-  cp "$4" "$MONKEY_KEEP/trace-seed$2-from$3.txt" 2> /dev/null
+  cp "$4" "$MONKEY_KEEP/trace-seed$2-from$3.txt" 2> /dev/null || true
   cp "$5" "$MONKEY_KEEP/stderr-seed$2-from$3.txt"
 }
 
@@ -89,7 +89,7 @@ for seed in $SEEDS; do
       fail "$where: the trace has no EXIT line"
       break
     fi
-    grep -Eq '^F[0-9]+ GAME END ' "$T" && ended=$((ended + 1))
+    if grep -Eq '^F[0-9]+ GAME END ' "$T"; then ended=$((ended + 1)); fi
     used=$((last + 1))
     [ "$used" -gt "$length" ] && used=$length
     played=$((played + used))

@@ -26,20 +26,17 @@ PY
 }
 expect_eq "$(compare "$SCRATCH/headless.png")" 0 "headless snapshot equals the archived picture"
 
-# The same run in a window under Xvfb, when it is installed.
-if command -v Xvfb > /dev/null; then
-  Xvfb :93 -screen 0 1024x768x24 > /dev/null 2>&1 &
-  XPID=$!
-  sleep 1
-  DISPLAY=:93 SDL_VIDEODRIVER=x11 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
+# The same run in a window under Xvfb, started with -displayfd.
+if start_xvfb; then
+  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
     --snapshot 40:"$SCRATCH/window.png" > /dev/null 2>&1
-  kill $XPID
+  stop_xvfb
   if [ -s "$SCRATCH/window.png" ]; then
     expect_eq "$(cmp -s "$SCRATCH/headless.png" "$SCRATCH/window.png" && echo same)" same "window and headless pictures agree"
   else
     fail "no snapshot from the window run"
   fi
 else
-  echo "Xvfb not installed: window comparison skipped"
+  fail "no X server for the window run"
 fi
 finish

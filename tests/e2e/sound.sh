@@ -24,8 +24,9 @@ expect_line "$T" '^F20[0-9] SOUND voice02 PLAY ren_001.ogg' "second voice"
 if diff -u "$SCRATCH/t0.txt" "$SCRATCH/t.txt" > "$SCRATCH/t.diff"; then pass; else
   fail "the trace changes when the mix is recorded"; head -20 "$SCRATCH/t.diff"; fi
 
-# Levels of the recording in 100 ms windows.
-python3 - "$SCRATCH/mix.wav" > "$SCRATCH/levels.txt" <<'PY'
+# levels WAV: the RMS level of each 100 ms window of a 44.1 kHz 16-bit stereo recording, one a line.
+levels() {
+  python3 - "$1" <<'PY'
 import array, sys, wave
 w = wave.open(sys.argv[1])
 assert w.getframerate() == 44100 and w.getnchannels() == 2 and w.getsampwidth() == 2
@@ -35,6 +36,8 @@ for i in range(0, len(data) - win + 1, win):
     chunk = data[i:i + win]
     print(int((sum(x * x for x in chunk) / len(chunk)) ** 0.5))
 PY
+}
+levels "$SCRATCH/mix.wav" > "$SCRATCH/levels.txt"
 L="$SCRATCH/levels.txt"
 n=$(wc -l < "$L")
 expect_eq "$([ "$n" -ge 80 ] && echo yes)" yes "about 8.7 s recorded (got $n windows)"
@@ -53,15 +56,7 @@ d[10748:10752] = struct.pack('<i', 1)   # voices muted
 open(sys.argv[1], 'wb').write(d)
 PY
 play "$SCRATCH/t2.txt" "$SCRATCH/in.txt" --audio-out "$SCRATCH/duck.wav"
-python3 - "$SCRATCH/duck.wav" > "$SCRATCH/duck.txt" <<'PY'
-import array, sys, wave
-w = wave.open(sys.argv[1])
-data = array.array('h', w.readframes(w.getnframes()))
-win = 4410 * 2
-for i in range(0, len(data) - win + 1, win):
-    chunk = data[i:i + win]
-    print(int((sum(x * x for x in chunk) / len(chunk)) ** 0.5))
-PY
+levels "$SCRATCH/duck.wav" > "$SCRATCH/duck.txt"
 # The first voice starts at frame 152 (5.07 s): windows 45-49 before, 52-58 during.
 before=$(sed -n '46,50p' "$SCRATCH/duck.txt" | sort -n | head -1)
 during=$(sed -n '53,59p' "$SCRATCH/duck.txt" | sort -n | tail -1)

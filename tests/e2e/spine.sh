@@ -7,8 +7,8 @@ mkdir -p "$GAME/sys" "$GAME/save"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 
 # Not installed: no registry, no --game.
-"$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t1.txt"
-expect_eq "$?" 0 "exit code when not installed"
+rc=0; "$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t1.txt" || rc=$?
+expect_eq "$rc" 0 "exit code when not installed"
 expect_line "$SCRATCH/t1.txt" '^F0 MSGBOX 『ヴェルナール』 \| 『ヴェルナール』がインストールされていません。 -> OK$' "not-installed message"
 expect_line "$SCRATCH/t1.txt" '^F0 EXIT 0$' "exit line"
 
@@ -25,17 +25,17 @@ LAUNCHER=$!
 sleep 0.3
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t3.txt"
 expect_line "$SCRATCH/t3.txt" '^F0 MSGBOX 『ヴェルナール』 \| 起動メニューが起動されています、起動メニューを終了して再度起動して下さい。 -> OK$' "launcher message"
-kill $LAUNCHER; wait $LAUNCHER 2>/dev/null
+kill $LAUNCHER; wait $LAUNCHER 2>/dev/null || true
 
 # A second instance ends silently while the first runs.
 "$VELUNAR" --headless --game "$GAME" --quit-after 3000 --trace "$SCRATCH/first.txt" >/dev/null 2>&1 &
 FIRST=$!
 for _ in $(seq 50); do [ -s "$SCRATCH/first.txt" ] || [ -e "$XDG_RUNTIME_DIR/VELUNAR_app.lock" ] && break; sleep 0.1; done
 sleep 0.3
-"$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t4.txt"
-expect_eq "$?" 0 "second instance exit code"
+rc=0; "$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t4.txt" || rc=$?
+expect_eq "$rc" 0 "second instance exit code"
 expect_no_line "$SCRATCH/t4.txt" 'MSGBOX' "second instance shows nothing"
-kill $FIRST 2>/dev/null; wait $FIRST 2>/dev/null
+kill $FIRST 2>/dev/null || true; wait $FIRST 2>/dev/null || true
 
 # Twenty key presses queued in one frame are handled one message per frame.
 : > "$SCRATCH/in.txt"

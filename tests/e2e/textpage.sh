@@ -71,13 +71,14 @@ pink = sum(1 for k in range(0, len(text.data), 3)
            if abs(text.data[k] - 255) <= 6 and abs(text.data[k + 1] - 200) <= 6 and abs(text.data[k + 2] - 220) <= 6)
 print('%s text drawn in the speaker colour (%d pixels)' % ('ok' if pink > 100 else 'FAIL', pink))
 # The picture helpers themselves: the built-in PNG decoder agrees with pngtopnm
-# (when installed) on a snapshot, and a written PNG reads back unchanged.
+# (netpbm, installed by tools/install-deps.sh) on a snapshot, and a written PNG
+# reads back unchanged.
 import os, pixels
 os.environ['PIXELS_PURE_PYTHON'] = '1'
 pure = load(scratch + '/full.png')
 os.environ['PIXELS_PURE_PYTHON'] = '0'
 fast = pixels._load_ppm_via_netpbm(scratch + '/full.png')
-print('%s PNG decoders agree (%s)' % ('ok' if fast is None or fast.data == pure.data else 'FAIL',
+print('%s PNG decoders agree (%s)' % ('ok' if fast is not None and fast.data == pure.data else 'FAIL',
                                       'pngtopnm not installed' if fast is None else 'compared with pngtopnm'))
 window = pure.region(0, 439, 800, 161)
 pixels.write_png(scratch + '/roundtrip.png', window)
@@ -95,21 +96,18 @@ while read -r status rest; do
 done < "$SCRATCH/checks.txt"
 expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" 6 "six picture checks"
 
-# The same page in a window under Xvfb, when it is installed.
-if command -v Xvfb > /dev/null; then
-  Xvfb :94 -screen 0 1024x768x24 > /dev/null 2>&1 &
-  XPID=$!
-  sleep 1
+# The same page in a window under Xvfb, started with -displayfd.
+if start_xvfb; then
   ln -sf "$SCRATCH/full.arc" "$GAME/Script.arc"
-  DISPLAY=:94 SDL_VIDEODRIVER=x11 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 95 \
+  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 95 \
     --snapshot 90:"$SCRATCH/window.png" > /dev/null 2>&1
-  kill $XPID
+  stop_xvfb
   if [ -s "$SCRATCH/window.png" ]; then
     expect_eq "$(cmp -s "$SCRATCH/full.png" "$SCRATCH/window.png" && echo same)" same "window and headless pages agree"
   else
     fail "no snapshot from the window run"
   fi
 else
-  echo "Xvfb not installed: window comparison skipped"
+  fail "no X server for the window run"
 fi
 finish

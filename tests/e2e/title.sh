@@ -31,8 +31,8 @@ frame_of() {  # TRACE REGEX -> frame number of the first matching line
 #   F110 title voice, music, the menu takes input
 : > "$SCRATCH/none.txt"
 T="$SCRATCH/t1.txt"
-run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png"
-expect_eq "$?" 0 "exit code"
+rc=0; run "$T" "$SCRATCH/none.txt" 130 --snapshot 120:"$SCRATCH/title.png" || rc=$?
+expect_eq "$rc" 0 "exit code"
 expect_line "$T" '^F0 SCREEN title START logo$' "the title starts with the logo"
 expect_line "$T" '^F0 TRANSITION Cross 1000 START$' "logo fade starts at once"
 expect_line "$T" '^F0 SOUND voice[0-9]+ PLAY logo_se00[1-7]\.ogg' "a logo voice"
@@ -88,8 +88,8 @@ expect_line "$T" '^F33 SCREEN title OPEN$' "no pause before the title"
 # is acted on at F117.
 printf '115 click 20 208\n117 answer ok\n' > "$SCRATCH/quit.txt"
 T="$SCRATCH/t7.txt"
-run "$T" "$SCRATCH/quit.txt" 300
-expect_eq "$?" 0 "exit code after quitting"
+rc=0; run "$T" "$SCRATCH/quit.txt" 300 || rc=$?
+expect_eq "$rc" 0 "exit code after quitting"
 expect_line "$T" '^F117 SCREEN title ITEM 4$' "quit chosen"
 expect_line "$T" '^F117 MSGBOX 『ヴェルナール』 \| ゲームを終了します、宜しいですか？ -> OK$' "quit question"
 expect_line "$T" '^F11[78] EXIT 0$' "the program ends after OK"

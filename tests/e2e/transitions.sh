@@ -4,8 +4,9 @@
 # starts and ends (the virtual clock makes the runs identical); a second run
 # takes a snapshot half-way through each and a few frames after its end.
 # Half-way the screen is neither the old nor the new scene; after the end it is
-# exactly the new scene. The half-way pictures are also compared with goldens
-# (every 5th pixel of the screen).
+# exactly the new scene. The half-way pictures are compared pixel for pixel
+# with goldens, and each golden is shown to fail on the frames just before and
+# just after its own (so a snapshot one frame early or late cannot pass).
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 GOLDEN="$(dirname "$0")/golden"
@@ -118,6 +119,14 @@ expect_line "$T" 'EFFECT Shake [0-9]+ START$' "Shake started"
 args=()
 while read -r label f0 f1 mid after old new; do
   args+=(--snapshot "$mid:$SCRATCH/mid-$label.png" --snapshot "$after:$SCRATCH/end-$label.png")
+  # The frames around the middle, for the test of the golden: one on each side;
+  # up to three where the screen may hold a picture for a few frames (the
+  # flip-book shows each picture several frames, the shake holds a position).
+  reach=1
+  case $label in InstantChange | Effect-Shake) reach=3 ;; esac
+  for ((d = 1; d <= reach; d++)); do
+    args+=(--snapshot "$((mid - d)):$SCRATCH/early$d-$label.png" --snapshot "$((mid + d)):$SCRATCH/late$d-$label.png")
+  done
 done < "$SCRATCH/frames.txt"
 run "$SCRATCH/t2.txt" "${args[@]}"
 expect_eq "$(grep -E ' (TRANSITION|EFFECT) ' "$SCRATCH/t2.txt" | md5sum)" "$(grep -E ' (TRANSITION|EFFECT) ' "$T" | md5sum)" \
@@ -146,15 +155,33 @@ run "$SCRATCH/tr2.txt" "${args[@]}"
 k=0
 for view in $refs; do k=$((k + 1)); cp "$SCRATCH/ref-$k.png" "$SCRATCH/ref-$view.png" 2>/dev/null; done
 
-# Checks on the pictures. Half-way: at least 2 % of the sampled pixels differ
-# from the old scene and 2 % from the new one (for an effect: from the scene).
-# After the end: the same PNG as the reference (when not, the differing pixels
-# are counted). Golden: every 5th pixel, channel tolerance 8, at most 2 % of the
-# 19200 samples off.
+# Checks on the pictures, every pixel of the screen.
+# Half-way: the share of the screen that differs (by more than 4 levels) from
+# the old scene and from the new one is at least what the kind gives there (for
+# an effect: from the scene); MIXED below holds those shares, a little under
+# the measured ones. After the end: the same PNG as the reference (when not,
+# the differing pixels are counted). Golden: every pixel within TOLERANCE
+# levels; and the snapshots one frame earlier and one frame later must NOT
+# match the golden, so the golden would catch a one-frame slip.
 PYTHONPATH="$LIB" python3 - "$SCRATCH" "$P" "$GOLDEN" "$refs" <<'PY' > "$SCRATCH/checks.txt"
-import sys
+import os, sys
 from pixels import load, check_golden, differing
 scratch, pict, golden, refs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4].split()
+# Least share (percent of the screen) differing half-way from the old scene and
+# from the new one; what the kind shows there, with a small margin.
+MIXED = {
+    'Cross': (90, 90), 'Cross2': (90, 90), 'Waip-x': (45, 40), 'Waip-y': (45, 45),
+    'Blind-x': (60, 55), 'Blind-y': (60, 60), 'Circle-Inside': (55, 90), 'Circle': (60, 65),
+    'Zoom': (35, 85), 'ZoomR': (35, 90), 'Raster': (90, 90), 'Whirl': (90, 90), 'AlphaC': (75, 18),
+    'Water': (90, 90), 'NoiseC': (90, 90), 'ImageCross': (90, 85), 'ImageCross2': (90, 40),
+    'Pattern': (45, 65), 'Scroll': (90, 35), 'Scroll2': (43, 50), 'InstantChange': (28, 0),
+    'Effect-Water': (35, 0), 'Effect-Rotate': (85, 0), 'Effect-Shake': (19, 0), 'Effect-Blur': (90, 0),
+    'Effect-Blur2': (60, 0),
+}
+# Levels a platform may move a pixel by. Every kind is our own integer code (its
+# sine, radius and angle tables are integers made once from the C library), so
+# nothing may differ.
+TOLERANCE = {}
 cache = {}
 def scene(view):
     name, _, x = view.partition('@')
@@ -175,23 +202,23 @@ for line in open(scratch + '/frames.txt'):
     effect = label.startswith('Effect-')
     old_pic, new_pic = scene(old), scene(new)
     m = load('%s/mid-%s.png' % (scratch, label))
-    ms, os_, ns = m.region(0, 0, 800, 600, 5), old_pic.region(0, 0, 800, 600, 5), new_pic.region(0, 0, 800, 600, 5)
-    total = ms.width * ms.height
-    d_old, _ = differing(ms, os_, 4)
-    d_new, _ = differing(ms, ns, 4)
-    need = total * 2 // 100
+    total = m.width * m.height
+    d_old, _ = differing(m, old_pic, 4)
+    d_new, _ = differing(m, new_pic, 4)
+    p_old, p_new = 100.0 * d_old / total, 100.0 * d_new / total
+    want_old, want_new = MIXED.get(label, (20, 20))
     if effect:
-        print('%s %s mid-frame differs from the scene (%d of %d samples)' % (
-            'ok' if d_old >= need else 'FAIL', label, d_old, total))
+        print('%s %s mid-frame differs from the scene on %.1f %% of the screen (at least %d %%)' % (
+            'ok' if p_old >= want_old else 'FAIL', label, p_old, want_old))
     elif label == 'InstantChange':
         # Half-way the flip-book shows one of its earlier pictures (the moon differs, not the sky).
         shown = [n for n in ('anim_moon03.bmp', 'anim_moon02.bmp', 'anim_moon01.bmp')
                  if differing(m, scene(n), 2)[0] == 0]
-        print('%s %s mid-frame is an earlier picture of the flip-book (%s; %d samples differ from the old scene)' % (
-            'ok' if shown and d_old >= need else 'FAIL', label, shown, d_old))
+        print('%s %s mid-frame is an earlier picture of the flip-book (%s; %.1f %% differs from the old scene)' % (
+            'ok' if shown and p_old >= want_old else 'FAIL', label, shown, p_old))
     else:
-        print('%s %s mid-frame is mixed (%d differ from the old scene, %d from the new, of %d)' % (
-            'ok' if d_old >= need and d_new >= need else 'FAIL', label, d_old, d_new, total))
+        print('%s %s mid-frame is mixed (%.1f %% differs from the old scene, %.1f %% from the new; at least %d %% and %d %%)' % (
+            'ok' if p_old >= want_old and p_new >= want_new else 'FAIL', label, p_old, p_new, want_old, want_new))
     end_png, ref_png = '%s/end-%s.png' % (scratch, label), '%s/ref-%s.png' % (scratch, new)
     if same_file(end_png, ref_png):
         print('ok %s after the end the screen is the new scene' % label)
@@ -199,14 +226,29 @@ for line in open(scratch + '/frames.txt'):
         n_end, worst = differing(load(end_png), load(ref_png), 0)
         print('FAIL %s after the end the screen is not the new scene (%d pixels off, largest %d)' % (
             label, n_end, worst))
-    ok, msg = check_golden(ms, '%s/transition-%s.png' % (golden, label), 8, total * 2 // 100)
+    tol = TOLERANCE.get(label, 0)
+    path = '%s/transition-%s.png' % (golden, label)
+    ok, msg = check_golden(m, path, tol, 0)
     print('%s %s golden %s' % ('ok' if ok else 'FAIL', label, msg))
+    # The test of the test: the nearest earlier and later frames that show
+    # something else must fail the same comparison (for most kinds the very
+    # next frame; a frame showing the same screen is no slip to catch).
+    for side in ('early', 'late'):
+        n, worst, d = 0, 0, 1
+        while ok and os.path.exists('%s/%s%d-%s.png' % (scratch, side, d, label)):
+            other = load('%s/%s%d-%s.png' % (scratch, side, d, label))
+            if other.data != m.data:
+                n, worst = differing(other, load(path), tol)
+                break
+            d += 1
+        print('%s %s golden rejects the %s frame %d away (%d pixels differ by more than %d, largest %d)' % (
+            'ok' if n > 0 else 'FAIL', label, 'earlier' if side == 'early' else 'later', d, n, tol, worst))
 PY
 [ -s "$SCRATCH/checks.txt" ] || fail "the picture checks did not run"
 while read -r status rest; do
   if [ "$status" = ok ]; then pass; else fail "$rest"; fi
 done < "$SCRATCH/checks.txt"
-expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$(( $(echo "$refs" | wc -l) + 3 * $(grep -c '' "$SCRATCH/frames.txt") ))" \
+expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" "$(( $(echo "$refs" | wc -l) + 5 * $(grep -c '' "$SCRATCH/frames.txt") ))" \
   "every picture check ran"
 
 # A click during a transition ends it on the next frame with the new scene.

@@ -16,6 +16,13 @@
 namespace platform {
 namespace {
 
+// Under VELUNAR_REQUIRE_DISPLAY=1 (the run under Xvfb) a window that cannot be
+// made or gets no pointer is a failure instead of a skip.
+bool DisplayRequired() {
+    const char* v = std::getenv("VELUNAR_REQUIRE_DISPLAY");
+    return v && std::string(v) == "1";
+}
+
 class WindowSdlTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -25,7 +32,10 @@ class WindowSdlTest : public testing::Test {
         WindowOptions options;
         options.titleUtf8 = "『ヴェルナール』";
         options.scale = Scale();
-        if (!m_Window->Create(options)) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+        if (!m_Window->Create(options)) {
+            if (DisplayRequired()) FAIL() << "no window: " << SDL_GetError();
+            GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+        }
         m_Sdl = FindSdlWindow();
         ASSERT_NE(m_Sdl, nullptr);
         Drain();
@@ -367,7 +377,10 @@ TEST_F(WindowSdlTest, ClickOnATopLevelMenuItemSendsItsCommand) {
     std::vector<std::uint32_t> frame(800 * 600, 0);
     SDL_WarpMouseInWindow(m_Sdl, 20, bar / 2);
     // The ImGui platform side only follows a pointer that is in the window.
-    if (SDL_GetMouseFocus() != m_Sdl) GTEST_SKIP() << "this video driver gives no pointer focus";
+    if (SDL_GetMouseFocus() != m_Sdl) {
+        if (DisplayRequired()) FAIL() << "the window got no pointer focus";
+        GTEST_SKIP() << "this video driver gives no pointer focus";
+    }
     m_Window->Present(frame.data(), 800, 600, 800);  // the bar appears
     m_Window->Present(frame.data(), 800, 600, 800);  // hover
     PushButton(true, SDL_BUTTON_LEFT, 20, bar / 2);
@@ -432,7 +445,10 @@ TEST(WindowSdlCreateTest, MenuSetBeforeCreateIsPartOfTheWindow) {
     item.text = "システム(&S)";
     window->SetMenu({item});
     WindowOptions options;
-    if (!window->Create(options)) GTEST_SKIP() << "no SDL video driver";
+    if (!window->Create(options)) {
+        if (DisplayRequired()) FAIL() << "no window: " << SDL_GetError();
+        GTEST_SKIP() << "no SDL video driver";
+    }
     SDL_Window* sdl = nullptr;
     for (Uint32 id = 1; id < 1000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
     ASSERT_NE(sdl, nullptr);

@@ -47,12 +47,6 @@ TEST(TransitionCross2, BrightensTheAfterPictureAndEndsWhite) {
     EXPECT_TRUE(AllPixels(rig.dest, kBefore));
     rig.At(40);
     EXPECT_EQ(rig.dest.GetPixel(5, 5), 0xFFE8C8u);  // +40 per channel, red saturates
-    rig.At(254);
-    EXPECT_TRUE(rig.set.Find("Cross2")->IsActive());
-    rig.At(255);
-    EXPECT_FALSE(rig.set.Find("Cross2")->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, 0xFFFFFF));
-    EXPECT_EQ(rig.TakeReset(), 1);
 }
 
 // ------------------------------------------------------------------ Waip / Blind
@@ -89,10 +83,6 @@ TEST(TransitionWipe, WaipXSweepsLeftToRight) {
     EXPECT_EQ(rig.dest.GetPixel(18, 0), kAfter);
     EXPECT_EQ(rig.dest.GetPixel(19, 0), kBefore);
     EXPECT_EQ(rig.dest.GetPixel(63, 0), kBefore);
-    rig.At(199);
-    EXPECT_TRUE(rig.set.Find("Waip")->IsActive());
-    rig.At(200);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 TEST(TransitionWipe, BlindMixesBandsBehindTheFront) {
@@ -104,8 +94,6 @@ TEST(TransitionWipe, BlindMixesBandsBehindTheFront) {
     EXPECT_EQ(rig.dest.GetPixel(9, 15), Mix(kBefore, kAfter, 63));
     EXPECT_EQ(rig.dest.GetPixel(9, 16), Mix(kBefore, kAfter, 47));
     EXPECT_EQ(rig.dest.GetPixel(9, 40), Mix(kBefore, kAfter, 31));
-    rig.At(190);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ Circle
@@ -125,11 +113,6 @@ TEST(TransitionCircle, InsideOpensADiscFromTheCentreAndEndsAfterDur) {
     EXPECT_EQ(rig.tables.Radial(32, 24), 861);
     EXPECT_EQ(rig.dest.GetPixel(33, 25), RuleMix(kBefore, kAfter, 224));
     EXPECT_EQ(rig.dest.GetPixel(0, 0), kBefore);
-    rig.At(1022);
-    EXPECT_TRUE(rig.set.Find("Circle")->IsActive());
-    rig.At(1023);
-    EXPECT_FALSE(rig.set.Find("Circle")->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 TEST(TransitionCircle, WithoutInsideSweepsByDirectionForOneAndAHalfDur) {
@@ -150,11 +133,6 @@ TEST(TransitionCircle, WithoutInsideSweepsByDirectionForOneAndAHalfDur) {
         EXPECT_LT(sum, 255LL * kW * kH) << t;
         last = sum;
     }
-    rig.At(1534);
-    EXPECT_TRUE(circle->IsActive());
-    rig.At(1535);
-    EXPECT_FALSE(circle->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ Zoom / ZoomR
@@ -170,11 +148,6 @@ TEST(TransitionZoom, GrowsTheAfterPictureOverTheScreenCopy) {
     rig.At(256);  // zoom 768: [8, 56) x [6, 42)
     EXPECT_EQ(rig.dest.GetPixel(10, 10), kAfter);
     EXPECT_EQ(rig.dest.GetPixel(5, 5), 0u);
-    rig.At(511);
-    EXPECT_TRUE(rig.set.Find("Zoom")->IsActive());
-    rig.At(512);
-    EXPECT_FALSE(rig.set.Find("Zoom")->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 TEST(TransitionZoom, ZoomRTurnsWithTheZoom) {
@@ -221,11 +194,6 @@ TEST(TransitionRaster, ThreePhasesShiftRowsAndEndOnTheAfterPicture) {
     EXPECT_EQ(raster->Phase(), 2);
     rig.At(300);  // phase 3, strength 255 - 88
     EXPECT_EQ(rig.dest.GetPixel(0, 0), kAfter);  // the after picture is uniform: shifting keeps it
-    rig.At(383);
-    EXPECT_TRUE(raster->IsActive());
-    rig.At(384);
-    EXPECT_FALSE(raster->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ Whirl
@@ -243,11 +211,6 @@ TEST(TransitionWhirl, TwistsTheBeforePictureWhileTheAfterFadesIn) {
     for (int y = 0; y < kH; y += 2)
         for (int x = 0; x < kW; x += 2) moved += rig.dest.GetPixel(x, y) != Mix(Coded(x, y), kAfter, 100);
     EXPECT_GT(moved, 100);
-    rig.At(1019);
-    EXPECT_TRUE(rig.set.Find("Whirl")->IsActive());
-    rig.At(1020);
-    EXPECT_FALSE(rig.set.Find("Whirl")->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ Water
@@ -290,11 +253,6 @@ TEST(TransitionWater, CrossFadesUnderTheRippleAndDrawsNothingAtFirst) {
     EXPECT_TRUE(AllPixels(rig.dest, 0));  // P = 0: nothing drawn
     rig.At(256);  // P = 128; uniform pictures are unchanged by the ripple
     EXPECT_TRUE(AllPixels(rig.dest, Mix(kBefore, kAfter, 128)));
-    rig.At(509);
-    EXPECT_TRUE(rig.set.Find("Water")->IsActive());
-    rig.At(510);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
-    EXPECT_EQ(rig.TakeReset(), 1);
 }
 
 // ------------------------------------------------------------------ NoiseC
@@ -310,11 +268,6 @@ TEST(TransitionNoise, BeforeToNoiseToAfter) {
     for (int x = 0; x + 2 < kW; x += 2) differing += rig.dest.GetPixel(x, 5) != rig.dest.GetPixel(x + 2, 5);
     EXPECT_GT(differing, 10);
     rig.At(255);  // end of phase 1
-    rig.At(255 + 254);
-    EXPECT_TRUE(rig.set.Find("NoiseC")->IsActive());
-    rig.At(255 + 255);
-    EXPECT_FALSE(rig.set.Find("NoiseC")->IsActive());
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ Scroll / Scroll2
@@ -416,10 +369,6 @@ TEST(TransitionAlphaC, GrowingMaskRevealsTheAfterPicture) {
     rig.At(1024);  // scale 1536: 24 x 24
     EXPECT_EQ(rig.dest.GetPixel(21, 13), kAfter);
     EXPECT_EQ(rig.dest.GetPixel(18, 24), kBefore);
-    rig.At(1535);
-    EXPECT_TRUE(rig.set.Find("AlphaC")->IsActive());
-    rig.At(1536);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 TEST(TransitionAlphaC, ShrinkingMaskExchangesBeforeAndAfter) {
@@ -440,10 +389,6 @@ TEST(TransitionAlphaC, MissingMaskPictureStillRunsItsTime) {
     ASSERT_EQ(rig.Start({"AlphaC", "absent", "512", "2048", "", "1536"}), 1);
     rig.At(700);
     EXPECT_TRUE(AllPixels(rig.dest, kBefore));
-    rig.At(1535);
-    EXPECT_TRUE(rig.set.Find("AlphaC")->IsActive());
-    rig.At(1536);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
 }
 
 // ------------------------------------------------------------------ ImageCross
@@ -464,11 +409,8 @@ TEST(TransitionImageCross, BrightRulePixelsLeadThenAllRiseTo255) {
     EXPECT_EQ(rig.dest.GetPixel(63, 7), RuleMix(kBefore, kAfter, CTransitionImageCross::Weight(128, 252)));
     rig.At(384);
     EXPECT_EQ(rig.dest.GetPixel(0, 7), RuleMix(kBefore, kAfter, 128));
-    EXPECT_EQ(rig.dest.GetPixel(30, 7), RuleMix(kBefore, kAfter, CTransitionImageCross::Weight(384, 120)));
-    rig.At(510);
-    EXPECT_TRUE(rig.set.Find("ImageCross")->IsActive());
-    rig.At(511);
-    EXPECT_TRUE(AllPixels(rig.dest, kAfter));
+    EXPECT_EQ(rig.dest.GetPixel(30, 7),
+              RuleMix(kBefore, kAfter, CTransitionImageCross::Weight(384, 120)));
 }
 
 TEST(TransitionImageCross2, RulePictureSlidesFromEachSide) {
@@ -543,6 +485,66 @@ TEST(TransitionPattern, MissingPatternAndBadTileCountsStillRun) {
     EXPECT_TRUE(AllPixels(rig.dest, kBefore));
     rig.At(400);
     EXPECT_TRUE(AllPixels(rig.dest, kAfter));
+}
+
+// ------------------------------------------------------------------ when each kind ends
+
+// Each kind is still running one millisecond before its end and shows its
+// final picture, with the waiter released, at the end. `steps` are the frames
+// run on the way (the kinds in phases start each phase's clock on the frame
+// that ends the one before).
+TEST(TransitionKinds, EachEndsExactlyAtItsTime) {
+    struct Case {
+        std::vector<std::string> params;
+        std::vector<std::uint32_t> steps;
+        std::uint32_t endsAt;
+        std::uint32_t final = kAfter;
+    };
+    const std::vector<Case> cases = {
+        {{"Cross2", "500"}, {0, 40}, 255, 0xFFFFFF},
+        {{"Waip", "X", "200"}, {30}, 200},
+        {{"Waip", "y", "190"}, {5, 30, 180}, 190},
+        {{"Blind", "", "190"}, {30}, 190},
+        {{"Circle", "inside", "1024"}, {100}, 1023},
+        {{"Circle", "", "1024"},
+         {100, 300, 600, 900, 1200, 1500},
+         1535},  // one and a half times dur
+        {{"Zoom", "512", "1024", "512"}, {0, 256}, 512},
+        {{"Raster", "300"}, {0, 50, 128, 256, 300}, 384},
+        {{"Whirl", "1024"}, {2, 400}, 1020},
+        {{"Water", "512"}, {1, 256}, 510},
+        {{"NoiseC", "512"}, {0, 200, 255}, 510},
+        {{"AlphaC", "mask", "512", "2048", "", "1536"}, {0, 1024}, 1536},
+        {{"AlphaC", "mask", "2048", "512", "on", "1536"}, {0, 700}, 1536},
+        {{"AlphaC", "absent", "512", "2048", "", "1536"}, {700}, 1536},
+        {{"ImageCross", "512", "rule"}, {0, 128, 384}, 511},
+        {{"Pattern", "400", "pat", "4", "4", "4"}, {0, 150}, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.params[0] << " " << c.params[1] << " ends at " << c.endsAt);
+        Rig rig;
+        FillCoded(rig.before);
+        rig.pictures.members["mask"] = GreyBmp(16, 16, [](int, int) { return 255; });
+        rig.pictures.members["rule"] = GreyBmp(kW, kH, [](int x, int) { return x * 4; });
+        rig.pictures.members["pat"] =
+            GreyBmp(64, 12, [](int x, int y) { return 50 * (x / 16) + 3 * (x % 16) + y; });
+        TransitionParams p;
+        for (const std::string& t : c.params) {
+            p.text.push_back(t);
+            p.value.push_back(std::atoi(t.c_str()));
+        }
+        ASSERT_EQ(rig.set.Start(p, &rig.dest, &rig.before, &rig.after, 1, &rig.waiter), 1);
+        CTransition* task = rig.set.Find(c.params[0]);
+        for (std::uint32_t t : c.steps) rig.At(t);
+        rig.At(c.endsAt - 1);
+        EXPECT_TRUE(task->IsActive());
+        EXPECT_EQ(rig.TakeReset(), 0);
+        rig.At(c.endsAt);
+        EXPECT_FALSE(task->IsActive());
+        EXPECT_TRUE(AllPixels(rig.dest, c.final));
+        EXPECT_EQ(rig.TakeReset(), 1);
+    }
 }
 
 // ------------------------------------------------------------------ every kind, every format

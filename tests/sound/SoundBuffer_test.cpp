@@ -463,9 +463,12 @@ TEST_F(SoundBufferTest, StreamWithoutLoopStopsItselfAfterItsEnd) {
         if (!b.IsPlaying()) stoppedAt = platform::NowMs() - start;
     }
     auto rec = StopRecording();
-    ASSERT_NE(stoppedAt, 0u);
-    EXPECT_GE(stoppedAt, 600u);
-    EXPECT_LE(stoppedAt, 600u + 1600u);
+    // Play fills the whole one-second ring: the 0.6 s of sound, then silence
+    // (the source has ended). The refill timer fires every 500 ms; the refills
+    // at 500 and 1000 ms find the source ended and are counted, the one at
+    // 1500 ms stops the buffer. On the virtual clock that is the frame that
+    // starts at exactly 1500 ms.
+    EXPECT_EQ(stoppedAt, 1500u);
     ASSERT_GE(rec.size(), expect.size());
     EXPECT_TRUE(std::equal(expect.begin(), expect.end(), rec.begin()));
     EXPECT_TRUE(std::all_of(rec.begin() + expect.size(), rec.end(), [](auto s) { return s == 0; }));
