@@ -1,6 +1,7 @@
 // Speed of the hot pixel operations on an 800 x 600 frame in format 8888.
 // After the run the ratios to a memcpy of one frame (and to SDL's per-pixel
 // alpha blit) are printed, so that runs on different machines compare.
+#include <cstdlib>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,10 +24,10 @@ struct Pictures {
     CDirectDrawSurface dst, src, other;
     AlphaMap weights;
     Pictures() {
-        dst.Create(kW, kH, 2048, gfx::kFormat8888);
-        src.Create(kW, kH, 2048, gfx::kFormat8888);
-        other.Create(kW, kH, 2048, gfx::kFormat8888);
-        weights.Create(kW, kH);
+        if (dst.Create(kW, kH, 2048, gfx::kFormat8888) != 0) std::abort();
+        if (src.Create(kW, kH, 2048, gfx::kFormat8888) != 0) std::abort();
+        if (other.Create(kW, kH, 2048, gfx::kFormat8888) != 0) std::abort();
+        if (weights.Create(kW, kH) != 0) std::abort();
         std::mt19937 rng(7);
         std::uniform_int_distribution<int> byte(0, 255);
         for (int y = 0; y < kH; ++y)
@@ -144,7 +145,7 @@ void BM_StretchBlit(benchmark::State& state) {
     // A 640 x 480 picture scaled by 1280 / 1024 to cover the whole frame (fractional steps).
     static CDirectDrawSurface small;
     if (!small.HasPixels()) {
-        small.Create(640, 480, 2048, gfx::kFormat8888);
+        if (small.Create(640, 480, 2048, gfx::kFormat8888) != 0) std::abort();
         small.Blit(0, 0, 640, 480, P().src, 80, 60, 0);
         small.Alpha().Copy(0, 0, 640, 480, P().src.Alpha(), 80, 60, 0);
     }

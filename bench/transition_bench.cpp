@@ -3,6 +3,7 @@
 // The goal is under 3 ms per frame for each (a tenth of the frame budget).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -74,7 +75,7 @@ struct Stage {
         env.clock = [this] { return now; };
         env.tables = &tables;
         env.pictures = &rules;
-        for (CDirectDrawSurface* s : {&dest, &before, &after}) s->Create(kW, kH, 2048, 8888);
+        for (CDirectDrawSurface* s : {&dest, &before, &after}) if (s->Create(kW, kH, 2048, 8888) != 0) std::abort();
         std::mt19937 rng(11);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {

@@ -22,7 +22,7 @@ public:
     CDirectDrawManager() { m_ListenerName = "CDirectDrawManager"; }
 
     // 0: packed-format mode with `format`; 1: DIB mode forced by useDib.
-    [[nodiscard]] int Init(HWND window, int useDib, int format = gfx::kFormat8888);
+    int Init(HWND window, int useDib, int format = gfx::kFormat8888);
     // Marks the surface as the primary (the window): it carries the format only.
     [[nodiscard]] int CreatePrimary(CDirectDrawSurface& surface);
     // A plain surface in the manager's format, registered. Create's result.

@@ -142,7 +142,7 @@ TEST_P(SurfaceTest, DirtyRectangleIsTheUnionOfWrites) {
     EXPECT_EQ(d.bottom, 70);
     s.ClearDirty();
     AlphaMap w;
-    w.Create(100, 100);
+    EXPECT_EQ(w.Create(100, 100), 0);
     s.RuleBlend(s, s, w);
     EXPECT_EQ(s.GetDirty().right, 100);
 }
@@ -177,7 +177,7 @@ TEST_P(SurfaceTest, RuleBlendWeights) {
     Make(second, 3, 1, 0xFFFFFF);
     Make(out, 3, 1);
     AlphaMap w;
-    w.Create(3, 1);
+    EXPECT_EQ(w.Create(3, 1), 0);
     const std::uint8_t weights[3] = {0, 255, 127};
     w.Set(weights, 3);
     EXPECT_EQ(out.RuleBlend(first, second, w), 0);
@@ -319,7 +319,7 @@ TEST_P(SurfaceTest, RotateBlitCopiesTheRectangleWithoutKey) {
     EXPECT_EQ(dst.GetPixel(7, 7), Stored(0xFFFFFF));   // outside the rectangle
     EXPECT_EQ(dst.GetPixel(2, 3), Stored(0xFFFFFF));
     AlphaMap mask;
-    mask.Create(12, 12);
+    EXPECT_EQ(mask.Create(12, 12), 0);
     mask.FillRect(3, 3, 1, 1, 255);
     Make(dst, 12, 12, 0xFFFFFF);
     EXPECT_EQ(dst.RotateMaskBlit(3, 3, src, 1, 1, 4, 4, 0, 1024.0f, mask), 0);
@@ -339,7 +339,7 @@ TEST_P(SurfaceTest, LinesMixTowardsWhiteAndSkipMaskedPixels) {
     EXPECT_EQ(s.GetPixel(0, 1), 0u);
     // AddLine skips by the given map, not the surface's own.
     AlphaMap map;
-    map.Create(8, 8);
+    EXPECT_EQ(map.Create(8, 8), 0);
     map.FillRect(0, 2, 1, 1, 9);
     s.AddLine(0, 2, 3, 5, 256, &map);
     EXPECT_EQ(s.GetPixel(0, 2), 0u);

@@ -121,7 +121,7 @@ TEST_P(FastPathTest, EveryHotOperationMatchesItsReference) {
         Make(a, dst.Width(), dst.Height());
         Make(b, size(m_Rng), size(m_Rng));
         AlphaMap weights;
-        weights.Create(dst.Width(), dst.Height());
+        EXPECT_EQ(weights.Create(dst.Width(), dst.Height()), 0);
         for (int y = 0; y < dst.Height(); ++y)
             for (int x = 0; x < dst.Width(); ++x) weights.Row(y)[x] = static_cast<std::uint8_t>(byte(m_Rng));
         const int dx = pos(m_Rng), dy = pos(m_Rng), sx = pos(m_Rng), sy = pos(m_Rng);

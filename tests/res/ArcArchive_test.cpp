@@ -148,7 +148,9 @@ TEST_F(ArcArchiveTest, KeyMustMatchAndEmptyKeyReadsPlainIndex) {
     // and numbers are garbage, so the name is not found (and nothing crashes).
     ArcArchive wrongKey;
     wrongKey.SetKey("");
-    wrongKey.OpenMemory(HandArchive(members, true, kDefaultArcKey), "scrambled");
+    // Whether the garbled index counts as opened does not matter here.
+    const int opened = wrongKey.OpenMemory(HandArchive(members, true, kDefaultArcKey), "scrambled");
+    (void)opened;
     EXPECT_EQ(ReadMember(wrongKey, "a.txt"), B("<absent>"));
 
     // Scrambling is "stored = plain - key byte": check one byte by hand.

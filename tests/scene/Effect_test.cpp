@@ -123,7 +123,7 @@ TEST(EffectRotate, TurnsOnceAndEndsUnrotated) {
         rig.At(256);
         // What a quarter turn of the source over the screen copy gives.
         CDirectDrawSurface want;
-        want.Create(kW, kH, 2048, gfx::kFormat8888);
+        EXPECT_EQ(want.Create(kW, kH, 2048, gfx::kFormat8888), 0);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) want.SetPixel(x, y, Coded(x, y));
         want.RotateZoom(0, 0, 32, 24, rig.source, reverse ? 768 : 256, 1024.0f);
@@ -144,7 +144,7 @@ TEST(EffectWater, RipplesWithALimitedStrengthUntilTheTimeIsOver) {
     EXPECT_EQ(static_cast<CEffectWater*>(rig.effects.Find("Water"))->Strength(), 255);
     rig.At(100);
     CDirectDrawSurface want;
-    want.Create(kW, kH, 2048, gfx::kFormat8888);
+    EXPECT_EQ(want.Create(kW, kH, 2048, gfx::kFormat8888), 0);
     rig.set.Ripple().Draw(want, rig.source, 255, CRipple::PhaseAt(100));
     EXPECT_TRUE(gfxtest::SamePixels(rig.dest, want));
     rig.At(200);
@@ -173,8 +173,8 @@ TEST(EffectBlur, MixesEachZoomedFrameWithTheTrail) {
     rig.At(512);
     // zoomed = source at 1536 over the previous result; shown = mix(zoomed, previous, 128)
     CDirectDrawSurface zoomed, want;
-    zoomed.Create(kW, kH, 2048, gfx::kFormat8888);
-    want.Create(kW, kH, 2048, gfx::kFormat8888);
+    EXPECT_EQ(zoomed.Create(kW, kH, 2048, gfx::kFormat8888), 0);
+    EXPECT_EQ(want.Create(kW, kH, 2048, gfx::kFormat8888), 0);
     zoomed.Blit(0, 0, kW, kH, rig.source, 0, 0, 0);
     zoomed.RotateZoom(0, 0, 32, 24, rig.source, 0, 1536.0f);
     want.CrossFade(zoomed, 0, 0, kW, kH, rig.source, 0, 0, 128);

@@ -275,7 +275,7 @@ TEST(TransitionNoise, BeforeToNoiseToAfter) {
 TEST(TransitionScroll, SlidesTheWindowAlongTheLine) {
     Rig rig;
     CDirectDrawSurface wide;
-    wide.Create(128, 96, 2048, gfx::kFormat8888);
+    EXPECT_EQ(wide.Create(128, 96, 2048, gfx::kFormat8888), 0);
     FillCoded(wide);
     TransitionParams p = TransitionParams::FromTexts({"Scroll", "0", "4", "64", "4", "64"});  // L = 64
     p.scroll = &wide;
@@ -296,7 +296,7 @@ TEST(TransitionScroll, SlidesTheWindowAlongTheLine) {
 TEST(TransitionScroll, DiagonalLineTakesFloorOfItsLengthInSteps) {
     Rig rig;
     CDirectDrawSurface wide;
-    wide.Create(128, 96, 2048, gfx::kFormat8888);
+    EXPECT_EQ(wide.Create(128, 96, 2048, gfx::kFormat8888), 0);
     FillCoded(wide);
     TransitionParams p = TransitionParams::FromTexts({"Scroll", "0", "0", "30", "41", "50"});  // L = floor(50.8)
     p.scroll = &wide;
@@ -315,7 +315,7 @@ TEST(TransitionScroll, DiagonalLineTakesFloorOfItsLengthInSteps) {
 TEST(TransitionScroll, ZeroLengthEndsOnTheFirstFrame) {
     Rig rig;
     CDirectDrawSurface wide;
-    wide.Create(128, 96, 2048, gfx::kFormat8888);
+    EXPECT_EQ(wide.Create(128, 96, 2048, gfx::kFormat8888), 0);
     FillCoded(wide);
     TransitionParams p = TransitionParams::FromTexts({"Scroll", "10", "5", "10", "5", "500"});
     p.scroll = &wide;
@@ -330,7 +330,7 @@ TEST(TransitionScroll, ZeroLengthEndsOnTheFirstFrame) {
 TEST(TransitionScroll, Scroll2DrawsTheCharacterWithTheView) {
     Rig rig;
     CDirectDrawSurface wide;
-    wide.Create(128, 96, 2048, gfx::kFormat8888);
+    EXPECT_EQ(wide.Create(128, 96, 2048, gfx::kFormat8888), 0);
     FillCoded(wide);
     // An 8 x 8 character: blue with a transparent (pure green) left half.
     rig.pictures2.members["chr"] = gfxtest::MakeBmp(8, 8, 24, false, [](int x, int) {
@@ -518,7 +518,7 @@ TEST(TransitionKinds, EachEndsExactlyAtItsTime) {
         {{"AlphaC", "mask", "2048", "512", "on", "1536"}, {0, 700}, 1536},
         {{"AlphaC", "absent", "512", "2048", "", "1536"}, {700}, 1536},
         {{"ImageCross", "512", "rule"}, {0, 128, 384}, 511},
-        {{"Pattern", "400", "pat", "4", "4", "4"}, {0, 150}, 300},
+        {{"Pattern", "400", "pat", "4", "4", "4"}, {0, 150, 300}, 400},  // the last frame stays a step
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -598,7 +598,7 @@ TEST(TransitionKinds, OddScreenSizesKeepBlocksInside) {
         set.Env().tasks = &tasks;
         set.Env().clock = [&now] { return now; };
         CDirectDrawSurface dest, before, after;
-        for (CDirectDrawSurface* s : {&dest, &before, &after}) s->Create(w, h, 2048, gfx::kFormat888);
+        for (CDirectDrawSurface* s : {&dest, &before, &after}) EXPECT_EQ(s->Create(w, h, 2048, gfx::kFormat888), 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) before.SetPixel(x, y, Coded(x, y));
         Rig::Fill(after, kAfter);

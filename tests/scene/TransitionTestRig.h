@@ -47,7 +47,7 @@ struct Rig {
         env.markSeen = [this](const char* n) { seen.emplace_back(n); };
         env.commitInstant = [this](const char* n) { committed.emplace_back(n); };
         env.setView = [this](int x, int y) { views.emplace_back(x, y); };
-        for (CDirectDrawSurface* s : {&dest, &before, &after}) s->Create(kW, kH, 2048, format);
+        for (CDirectDrawSurface* s : {&dest, &before, &after}) EXPECT_EQ(s->Create(kW, kH, 2048, format), 0);
         Fill(before, kBefore);
         Fill(after, kAfter);
         Fill(dest, 0x000000);

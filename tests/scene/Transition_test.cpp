@@ -217,7 +217,7 @@ TEST(TransitionTask, WithoutDestinationNothingStarts) {
     EXPECT_EQ(rig.set.Start(p, nullptr, &rig.before, &rig.after, 1, &rig.waiter), 0);
     EXPECT_EQ(rig.TakeReset(), 1);
     CDirectDrawSurface other;
-    other.Create(kW, kH, 2048, gfx::kFormat565);
+    EXPECT_EQ(other.Create(kW, kH, 2048, gfx::kFormat565), 0);
     // Pictures of another format than the destination: not started either.
     EXPECT_EQ(rig.set.Start(p, &rig.dest, &other, &rig.after, 1, &rig.waiter), 0);
     EXPECT_EQ(rig.TakeReset(), 1);

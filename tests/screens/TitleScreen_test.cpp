@@ -163,7 +163,7 @@ class TitleScreenTest : public ::testing::Test {
 
     void SetUp() override {
         platform::SetVirtualClock(true);
-        back_.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888);
+        EXPECT_EQ(back_.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
         for (const char* base : {"start_base_A.bmp", "start_base_B.bmp", "start_base_B2.bmp",
                                  "start_base_C.bmp", "start_base_D.bmp", "brand_BG.bmp"})
             pictures_.members[base] =
