@@ -13,90 +13,22 @@
 #include "gfx/PixelKernels.h"
 #include "gfx/PixelTables.h"
 
-namespace gfx {
-
-std::uint32_t EncodePixel(int format, std::uint32_t rgb) {
-    const std::uint32_t r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
-    switch (format) {
-    case kFormat565: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
-    case kFormat555: return (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-    default: return rgb & 0xFFFFFF;
-    }
-}
-
-std::uint32_t DecodePixel(int format, std::uint32_t p) {
-    auto expand5 = [](std::uint32_t v) { return (v << 3) | (v >> 2); };
-    auto expand6 = [](std::uint32_t v) { return (v << 2) | (v >> 4); };
-    switch (format) {
-    case kFormat565: return expand5((p >> 11) & 31) << 16 | expand6((p >> 5) & 63) << 8 | expand5(p & 31);
-    case kFormat555: return expand5((p >> 10) & 31) << 16 | expand5((p >> 5) & 31) << 8 | expand5(p & 31);
-    default: return p & 0xFFFFFF;
-    }
-}
-
-}  // namespace gfx
-
 namespace {
 
 using gfx::ClipRect;
 
 // Channel access for the per-pixel operations: red, green and blue as field
-// values (5, 6 or 8 bits) of one pixel of a layout.
-struct Fields {
+// values (5, 6 or 8 bits) of one pixel of a layout. Writing leaves the unused
+// byte of an 8888 pixel as it was.
+struct Fields : gfx::FieldCodec {
     int layout;
-    int bpp;
-    int rMax, gMax, bMax;
-    int rShift, gShift;
 
-    explicit Fields(int l) : layout(l), bpp(gfx::BytesPerPixel(l)) {
-        if (l == gfx::kFormat565) {
-            rMax = 31, gMax = 63, bMax = 31, rShift = 11, gShift = 5;
-        } else if (l == gfx::kFormat555) {
-            rMax = 31, gMax = 31, bMax = 31, rShift = 10, gShift = 5;
-        } else {
-            rMax = gMax = bMax = 255, rShift = gShift = 0;
-        }
-    }
-    bool Is16() const { return bpp == 2; }
-    void Get(const std::uint8_t* p, int& r, int& g, int& b) const {
-        if (bpp == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            r = (v >> rShift) & rMax;
-            g = (v >> gShift) & gMax;
-            b = v & 31;
-        } else {
-            b = p[0], g = p[1], r = p[2];
-        }
-    }
-    void Put(std::uint8_t* p, int r, int g, int b) const {
-        if (bpp == 2) {
-            const std::uint16_t v = static_cast<std::uint16_t>((r << rShift) | (g << gShift) | b);
-            std::memcpy(p, &v, 2);
-        } else {
-            p[0] = static_cast<std::uint8_t>(b), p[1] = static_cast<std::uint8_t>(g), p[2] = static_cast<std::uint8_t>(r);
-        }
-    }
-    // An 8-bit colour reduced to the fields.
-    void Reduce(int r8, int g8, int b8, int& r, int& g, int& b) const {
-        if (bpp == 2) {
-            r = r8 >> 3;
-            g = gMax == 63 ? g8 >> 2 : g8 >> 3;
-            b = b8 >> 3;
-        } else {
-            r = r8, g = g8, b = b8;
-        }
-    }
+    explicit Fields(int l) : gfx::FieldCodec(l), layout(l) {}
+    void Get(const std::uint8_t* p, int& r, int& g, int& b) const { Load(p, r, g, b); }
+    void Put(std::uint8_t* p, int r, int g, int b) const { StoreColour(p, r, g, b); }
     bool IsKey(const std::uint8_t* p) const {
-        switch (bpp) {
-        case 4: return p[0] == 0 && p[1] == 255 && p[2] == 0;
-        case 3: return p[0] == 0 && p[1] == 255 && p[2] == 0;
-        default: {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v == gfx::ColourKey16(layout);
-        }
-        }
+        if (Is16()) return (p[0] | p[1] << 8) == gfx::ColourKey16(layout);
+        return p[0] == 0 && p[1] == 255 && p[2] == 0;
     }
 };
 
@@ -542,8 +474,9 @@ int CDirectDrawSurface::ScreenBlit(int dx, int dy, int w, int h, const CDirectDr
             int sr, sg, sb, dr, dg, db;
             f.Get(s + i * m_Bpp, sr, sg, sb);
             f.Get(d + i * m_Bpp, dr, dg, db);
-            f.Put(d + i * m_Bpp, dr + sr * (f.rMax - dr) / (f.rMax + 1), dg + sg * (f.gMax - dg) / (f.gMax + 1),
-                  db + sb * (f.bMax - db) / (f.bMax + 1));
+            const int rMax = f.RMax(), gMax = f.GMax(), bMax = f.BMax();
+            f.Put(d + i * m_Bpp, dr + sr * (rMax - dr) / (rMax + 1),
+                  dg + sg * (gMax - dg) / (gMax + 1), db + sb * (bMax - db) / (bMax + 1));
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "gfx/PixelFormat.h"
 #include "gfx/PixelKernels.h"
 #include "gfx/PixelTables.h"
 
@@ -17,18 +18,16 @@ inline std::uint16_t Ld16(const std::uint8_t* p) {
 }
 inline void St16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 
-struct Fields16 {
-    int rShift, gShift, gMask;
-};
-inline Fields16 Layout16(bool is565) { return is565 ? Fields16{11, 5, 63} : Fields16{10, 5, 31}; }
+inline FieldCodec Codec16(bool is565) { return FieldCodec(is565 ? kFormat565 : kFormat555); }
 
 // Per-field weighted mix of two 16-bit pixels, weights wa + wb = 256.
 inline std::uint16_t Mix16(std::uint16_t a, std::uint16_t b, int wa, int wb, bool is565) {
-    const Fields16 f = Layout16(is565);
-    const int ar = (a >> f.rShift) & 31, ag = (a >> f.gShift) & f.gMask, ab = a & 31;
-    const int br = (b >> f.rShift) & 31, bg = (b >> f.gShift) & f.gMask, bb = b & 31;
-    const int r = (ar * wa + br * wb) >> 8, g = (ag * wa + bg * wb) >> 8, bl = (ab * wa + bb * wb) >> 8;
-    return static_cast<std::uint16_t>((r << f.rShift) | (g << f.gShift) | bl);
+    const FieldCodec f = Codec16(is565);
+    int ar, ag, ab, br, bg, bb;
+    f.Unpack(a, ar, ag, ab);
+    f.Unpack(b, br, bg, bb);
+    return static_cast<std::uint16_t>(
+        f.Pack((ar * wa + br * wb) >> 8, (ag * wa + bg * wb) >> 8, (ab * wa + bb * wb) >> 8));
 }
 
 void Key32(std::uint8_t* d, const std::uint8_t* s, int n) {
@@ -115,9 +114,8 @@ void ToneBytes(std::uint8_t* p, int n, int a, std::uint32_t colour, int bpp) {
 void Tone32(std::uint8_t* p, int n, int a, std::uint32_t colour) { ToneBytes(p, n, a, colour, 4); }
 void Tone24(std::uint8_t* p, int n, int a, std::uint32_t colour) { ToneBytes(p, n, a, colour, 3); }
 void Tone16(std::uint8_t* p, int n, int a, std::uint32_t colour, bool is565) {
-    const Fields16 f = Layout16(is565);
-    const int r = ((colour >> 16) & 255) >> 3, g = ((colour >> 8) & 255) >> (is565 ? 2 : 3), b = (colour & 255) >> 3;
-    const std::uint16_t c = static_cast<std::uint16_t>((r << f.rShift) | (g << f.gShift) | b);
+    const std::uint16_t c =
+        static_cast<std::uint16_t>(EncodePixel(is565 ? kFormat565 : kFormat555, colour));
     for (int i = 0; i < n; ++i) St16(p + i * 2, Mix16(c, Ld16(p + i * 2), a, 256 - a, is565));
 }
 
@@ -131,14 +129,15 @@ void Add24(std::uint8_t* d, const std::uint8_t* s, int n, int level) {
     for (int i = 0; i < n * 3; ++i) d[i] = static_cast<std::uint8_t>(std::min(255, s[i] + level));
 }
 void Add16(std::uint8_t* d, const std::uint8_t* s, int n, int level, bool is565) {
-    const Fields16 f = Layout16(is565);
-    const int l5 = level >> 3, lg = is565 ? level >> 2 : level >> 3;
+    const FieldCodec f = Codec16(is565);
+    int l5, lg, unused;
+    f.Reduce(level, level, level, l5, lg, unused);
     for (int i = 0; i < n; ++i) {
-        const std::uint16_t v = Ld16(s + i * 2);
-        const int r = std::min(31, ((v >> f.rShift) & 31) + l5);
-        const int g = std::min(f.gMask, ((v >> f.gShift) & f.gMask) + lg);
-        const int b = std::min(31, (v & 31) + l5);
-        St16(d + i * 2, static_cast<std::uint16_t>((r << f.rShift) | (g << f.gShift) | b));
+        int r, g, b;
+        f.Unpack(Ld16(s + i * 2), r, g, b);
+        St16(d + i * 2, static_cast<std::uint16_t>(f.Pack(std::min(f.RMax(), r + l5),
+                                                          std::min(f.GMax(), g + lg),
+                                                          std::min(f.BMax(), b + l5))));
     }
 }
 

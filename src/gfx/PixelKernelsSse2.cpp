@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "gfx/PixelFormat.h"
 #include "gfx/PixelKernels.h"
 #include "gfx/PixelTables.h"
 
@@ -46,7 +47,10 @@ struct Layout {
     int rShift;
     __m128i gMask;
 };
-inline Layout L16(bool is565) { return is565 ? Layout{11, _mm_set1_epi16(63)} : Layout{10, _mm_set1_epi16(31)}; }
+inline Layout L16(bool is565) {
+    const FieldLayout f = LayoutOf(is565 ? kFormat565 : kFormat555);
+    return Layout{f.rShift, _mm_set1_epi16(static_cast<short>(f.gMax))};
+}
 inline __m128i Sr(__m128i v, int n) { return _mm_srl_epi16(v, _mm_cvtsi32_si128(n)); }
 inline __m128i Sl(__m128i v, int n) { return _mm_sll_epi16(v, _mm_cvtsi32_si128(n)); }
 // (x * wx + y * wy) >> 8 per field; weights per lane.
@@ -248,8 +252,8 @@ void Tone24(std::uint8_t* p, int n, int a, std::uint32_t colour) {
 }
 void Tone16(std::uint8_t* p, int n, int a, std::uint32_t colour, bool is565) {
     const Layout l = L16(is565);
-    const int r = ((colour >> 16) & 255) >> 3, g = ((colour >> 8) & 255) >> (is565 ? 2 : 3), b = (colour & 255) >> 3;
-    const __m128i c = _mm_set1_epi16(static_cast<short>((r << l.rShift) | (g << 5) | b));
+    const __m128i c =
+        _mm_set1_epi16(static_cast<short>(EncodePixel(is565 ? kFormat565 : kFormat555, colour)));
     const __m128i wc = _mm_set1_epi16(static_cast<short>(a)), wp = _mm_set1_epi16(static_cast<short>(256 - a));
     int i = 0;
     for (; i + 8 <= n; i += 8) Store(p + i * 2, Mix16(c, Load(p + i * 2), wc, wp, l));

@@ -15,38 +15,14 @@ namespace {
 
 using gfx::ClipRect;
 
-// Red, green, blue field access (5/6/8 bits) for one layout.
+// Red, green, blue field access (5/6/8 bits) for one layout, as c[0] blue,
+// c[1] green, c[2] red. Writing leaves the unused byte of an 8888 pixel.
 struct Px {
-    int bpp, rShift, gShift, rMax, gMax;
-    explicit Px(int layout) {
-        bpp = gfx::BytesPerPixel(layout);
-        if (layout == gfx::kFormat565)
-            rShift = 11, gShift = 5, rMax = 31, gMax = 63;
-        else if (layout == gfx::kFormat555)
-            rShift = 10, gShift = 5, rMax = 31, gMax = 31;
-        else
-            rShift = gShift = 0, rMax = gMax = 255;
-    }
-    int BMax() const { return bpp == 2 ? 31 : 255; }
-    void Get(const std::uint8_t* p, int c[3]) const {
-        if (bpp == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            c[0] = v & 31, c[1] = (v >> gShift) & gMax, c[2] = (v >> rShift) & rMax;
-        } else {
-            c[0] = p[0], c[1] = p[1], c[2] = p[2];
-        }
-    }
-    void Put(std::uint8_t* p, const int c[3]) const {
-        if (bpp == 2) {
-            const std::uint16_t v = static_cast<std::uint16_t>(c[0] | c[1] << gShift | c[2] << rShift);
-            std::memcpy(p, &v, 2);
-        } else {
-            p[0] = static_cast<std::uint8_t>(c[0]), p[1] = static_cast<std::uint8_t>(c[1]),
-            p[2] = static_cast<std::uint8_t>(c[2]);
-        }
-    }
-    int Max(int k) const { return k == 0 ? BMax() : (k == 1 ? gMax : rMax); }
+    gfx::FieldCodec codec;
+    explicit Px(int layout) : codec(layout) {}
+    void Get(const std::uint8_t* p, int c[3]) const { codec.Load(p, c[2], c[1], c[0]); }
+    void Put(std::uint8_t* p, const int c[3]) const { codec.StoreColour(p, c[2], c[1], c[0]); }
+    int Max(int k) const { return k == 0 ? codec.BMax() : (k == 1 ? codec.GMax() : codec.RMax()); }
 };
 
 bool IsKey(const std::uint8_t* p, int bpp, int layout) {
@@ -255,29 +231,10 @@ namespace {
 
 template <int Layout>
 struct FixedPx {
-    static constexpr int kBpp = Layout == gfx::kFormat8888 ? 4 : (Layout == gfx::kFormat888 ? 3 : 2);
-    static void Get(const std::uint8_t* p, int* c) {
-        if constexpr (kBpp == 2) {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            if constexpr (Layout == gfx::kFormat565)
-                c[0] = v & 31, c[1] = (v >> 5) & 63, c[2] = v >> 11;
-            else
-                c[0] = v & 31, c[1] = (v >> 5) & 31, c[2] = (v >> 10) & 31;
-        } else {
-            c[0] = p[0], c[1] = p[1], c[2] = p[2];
-        }
-    }
-    static void Put(std::uint8_t* p, const int* c) {
-        if constexpr (kBpp == 2) {
-            const int rs = Layout == gfx::kFormat565 ? 11 : 10;
-            const std::uint16_t v = static_cast<std::uint16_t>(c[0] | c[1] << 5 | c[2] << rs);
-            std::memcpy(p, &v, 2);
-        } else {
-            p[0] = static_cast<std::uint8_t>(c[0]), p[1] = static_cast<std::uint8_t>(c[1]),
-            p[2] = static_cast<std::uint8_t>(c[2]);
-        }
-    }
+    using Codec = gfx::PixelCodec<Layout>;
+    static constexpr int kBpp = Codec::kBytes;
+    static void Get(const std::uint8_t* p, int* c) { Codec::Load(p, c[2], c[1], c[0]); }
+    static void Put(std::uint8_t* p, const int* c) { Codec::StoreColour(p, c[2], c[1], c[0]); }
 };
 
 inline std::uint32_t Ld32(const std::uint8_t* p) {

@@ -42,6 +42,11 @@
 // SetReferenceMode runs the routines on every draw (what the tests compare
 // the cached drawing against).
 //
+// The renderer itself holds the settings, walks the strings character by
+// character and keeps the map cache and the ink bounds; the glyph samples,
+// mark planes and maps come from text/TextRaster.h, and the pixels are
+// written by text/TextBlend.h.
+//
 // Main thread only; the scratch is shared by every call.
 #pragma once
 #include <cstdint>
@@ -49,6 +54,8 @@
 #include <vector>
 
 #include "text/GlyphCache.h"
+#include "text/TextBlend.h"
+#include "text/TextRaster.h"
 
 class CDIB;
 class CDirectDrawSurface;
@@ -89,8 +96,8 @@ struct InkBounds {
 
 class CTextRenderer {
   public:
-    static constexpr int kScratchWidth = 640;
-    static constexpr int kScratchHeight = 480;
+    static constexpr int kScratchWidth = text::GlyphRaster::kWidth;
+    static constexpr int kScratchHeight = text::GlyphRaster::kHeight;
     static constexpr int kFaceSize = 32;
 
     CTextRenderer();
@@ -148,8 +155,9 @@ class CTextRenderer {
     // pixels wide or high), then the character in its colour and the style
     // of the settings. The weight is left as the caller set it (once per
     // string, from the bold setting).
-    void DrawStyledChar(CDirectDrawSurface& surface, std::string_view sjisChar, int x, int y, int width,
-                        int height, int r, int g, int b, const TextStyleSettings& settings, bool ruby = false);
+    void DrawStyledChar(CDirectDrawSurface& surface, std::string_view sjisChar, int x, int y,
+                        int width, int height, int r, int g, int b,
+                        const TextStyleSettings& settings, bool ruby = false);
 
     // Advance of a character in this renderer's cell: the cell width for a
     // double-byte character, half of it for a single-byte one.
@@ -170,23 +178,19 @@ class CTextRenderer {
     std::size_t GlyphMapBytes() const { return m_Maps.Bytes(); }
 
   private:
-    struct Target;
-    void DrawCharAlpha(Target& t, std::string_view ch, int x, int y);
-    void DrawCharAlphaReference(Target& t, std::string_view ch, int x, int y);
+    // The alpha path, one character at (x, y): from its styled glyph map
+    // (made on first use), or pixel by pixel in reference mode.
+    void DrawCharAlpha(const text::BlendTarget& t, std::string_view ch, int x, int y);
+    void DrawCharAlphaReference(const text::BlendTarget& t, std::string_view ch, int x, int y);
     // The opaque and plain-canvas routes: one string at (m_X, m_Y) in style.
-    void DrawOpaqueString(Target& t, std::string_view sjis, int style);
-    // Runs the routine of style (0, 2, 3 or 4) on the glyph and records what
-    // it gives each cell pixel.
-    void BuildMap(const platform::GlyphBitmap* glyph, int style, text::GlyphMap& map);
-    void DrawCharOpaque(Target& t, std::string_view ch, int x, int y, int style);
-    void DcPlainString(Target& t, std::string_view sjis);
-    void DcOutlineString(Target& t, std::string_view sjis);
-    // Renders the character into the scratch at (origin, origin), scaled 1 or 2.
-    // Returns false when nothing was set; fills the set samples' bounds.
+    void DrawOpaqueString(const text::BlendTarget& t, std::string_view sjis, int style);
+    void DrawCharOpaque(const text::BlendTarget& t, std::string_view ch, int x, int y, int style);
+    void DcPlainString(const text::BlendTarget& t, std::string_view sjis);
+    void DcOutlineString(const text::BlendTarget& t, std::string_view sjis);
+    // Renders the character into the raster at (origin, origin), scaled 1 or 2.
     bool Rasterise(std::string_view ch, int origin, int scale);
-    bool RasteriseGlyph(const platform::GlyphBitmap* glyph, int origin);
-    void ClearScratch();
-    std::uint8_t S(int x, int y) const { return m_Scratch[static_cast<std::size_t>(y) * kScratchWidth + x]; }
+    // The cell pixels of a character at (x, y) that lie on t.
+    text::CellSpan Span(const text::BlendTarget& t, int x, int y) const;
     void ClampColor();
 
     bool m_Ready = false;
@@ -198,13 +202,7 @@ class CTextRenderer {
     int m_Style = 0;
     char m_Face[kFaceSize] = {};
 
-    std::vector<std::uint8_t> m_Scratch;  // 1 where the glyph covers the sample
-    std::vector<std::uint8_t> m_Mark;     // glyph or rim samples (outlined styles)
-    // Bounds of the set samples of the last rasterised glyph (inclusive).
-    int m_BoxL = 0, m_BoxT = 0, m_BoxR = -1, m_BoxB = -1;
-    // Area of the scratch that holds bits (cleared before the next glyph).
-    int m_DirtyL = 0, m_DirtyT = 0, m_DirtyR = -1, m_DirtyB = -1;
-
+    text::GlyphRaster m_Raster;
     bool m_Reference = false;
     text::GlyphMapCache m_Maps;
     InkBounds m_Ink;
