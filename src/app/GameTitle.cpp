@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 #include "script/ParsedCommand.h"
 
@@ -52,7 +53,7 @@ void CGameApp::ConnectTitle() {
         return PlayMovie("velunar_OP.mpg", waiter);
     };
     host.movieSkip = [this] { return m_MovieSkip; };
-    host.random = [] { return std::rand(); };
+    host.random = [] { return platform::Random(); };
     host.playVoice = [this](const char* name) { m_Channels->PlayVoice(name, 0, 0); };
     host.playBgm = [this](const char* name) { m_Channels->PlayBgm(name, 1, 0); };
     host.stopSe = [this] { m_Channels->StopSe(); };
