@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 
 CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
@@ -65,11 +66,13 @@ std::vector<platform::MenuItem> CGameApp::BuildMenu() {
 }
 
 void CGameApp::SetMenuItemEnabled(int id, int enabled) {
-    if (auto* w = m_Window.Platform()) w->SetMenuItemEnabled(id, enabled != 0);
+    if (auto* w = m_Window.Platform(); w && !w->SetMenuItemEnabled(id, enabled != 0))
+        ErrorLog().Printf("CGameApp::SetMenuItemEnabled no menu item %d", id);
 }
 
 void CGameApp::SetMenuItemText(int id, const char* text) {
-    if (auto* w = m_Window.Platform()) w->SetMenuItemText(id, text);
+    if (auto* w = m_Window.Platform(); w && !w->SetMenuItemText(id, text))
+        ErrorLog().Printf("CGameApp::SetMenuItemText no menu item %d", id);
 }
 
 int CGameApp::AskQuit() {
@@ -419,8 +422,9 @@ int CGameApp::InitReadText() {
 }
 
 bool CGameApp::StartUp() {
-    std::srand(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(std::time(nullptr)));
-    m_Scenario->SetRandom([] { return std::rand(); });
+    platform::SeedRandom(m_Options.hasSeed ? m_Options.seed
+                                           : static_cast<unsigned>(platform::WallClockSeconds()));
+    m_Scenario->SetRandom([] { return platform::Random(); });
     m_Scenario->SetBasePath(m_Paths.installDir);
     m_Scenario->SetScriptSource(&ScriptArchive());
     if (!OpenArchivesAndTables()) return false;
