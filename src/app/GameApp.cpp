@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/ErrorLog.h"
 #include "core/MenuCommands.h"
@@ -11,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 
 CGameApp* GameApp() { return static_cast<CGameApp*>(AppPointer()); }
@@ -64,11 +64,13 @@ std::vector<platform::MenuItem> CGameApp::BuildMenu() {
 }
 
 void CGameApp::SetMenuItemEnabled(int id, bool enabled) {
-    if (auto* w = m_Window.Platform()) w->SetMenuItemEnabled(id, enabled != 0);
+    if (auto* w = m_Window.Platform(); w && !w->SetMenuItemEnabled(id, enabled))
+        ErrorLog().Printf("CGameApp::SetMenuItemEnabled no menu item %d", id);
 }
 
 void CGameApp::SetMenuItemText(int id, const char* text) {
-    if (auto* w = m_Window.Platform()) w->SetMenuItemText(id, text);
+    if (auto* w = m_Window.Platform(); w && !w->SetMenuItemText(id, text))
+        ErrorLog().Printf("CGameApp::SetMenuItemText no menu item %d", id);
 }
 
 int CGameApp::AskQuit() {
@@ -326,7 +328,7 @@ int CGameApp::InitReadText() {
 }
 
 bool CGameApp::StartUp() {
-    std::srand(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(std::time(nullptr)));
+    platform::SeedRandom(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(platform::WallClockSeconds()));
     m_Scenario->SetRandom([this] { return Random(); });
     m_Scenario->SetBasePath(m_Paths.installDir);
     m_Scenario->SetScriptSource(&ScriptArchive());
@@ -450,7 +452,7 @@ SoundSettings CGameApp::CurrentSoundSettings() const {
 
 // --- what the screens ask of the application ------------------------------
 
-int CGameApp::Random() { return std::rand(); }
+int CGameApp::Random() { return platform::Random(); }
 
 void CGameApp::SetFrameRate(int rate) { m_Draw.Pacer().SetRate(rate); }
 

@@ -6,6 +6,7 @@
 #include "app/GameApp.h"
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 
 void CGameApp::ConnectTitle() {

@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
+
+#include "platform/Files.h"
+#include "platform/System.h"
 
 CErrorLog& ErrorLog() {
     static CErrorLog log;
@@ -23,17 +25,12 @@ void CErrorLog::WriteInt(int value) { Printf("%d", value); }
 void CErrorLog::WriteLine(const char* text) {
     m_LastMessage = text ? text : "";
     if (!m_Enabled) return;
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char date[16], clock[16];
-    std::strftime(date, sizeof(date), "%m/%d/%y", &tm);
-    std::strftime(clock, sizeof(clock), "%H:%M:%S", &tm);
-    if (std::FILE* f = std::fopen(m_FileName.c_str(), "a")) {
-        std::fprintf(f, "%s %s : %s\n", date, clock, m_LastMessage.c_str());
-        std::fclose(f);
-    }
-    if (m_Echo) std::fprintf(stderr, "%s %s : %s\n", date, clock, m_LastMessage.c_str());
+    // "MM/DD/YY HH:MM:SS : message"
+    const std::string line =
+        platform::LocalTimeText("%m/%d/%y %H:%M:%S") + " : " + m_LastMessage + "\n";
+    // A log that cannot be written is no reason to stop; the echo still shows it.
+    (void)platform::AppendToFile(m_FileName, line);
+    if (m_Echo) std::fputs(line.c_str(), stderr);
 }
 
 void CErrorLog::SetEnabled(int flag) { m_Enabled = flag ? 1 : 0; }

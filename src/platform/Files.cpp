@@ -133,6 +133,13 @@ bool CopyFileAtomic(const std::string& src, const std::string& dst) {
     return true;
 }
 
+bool AppendToFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 bool MakeDirectories(const std::string& path) {
     if (path.empty()) return false;
     std::string cur;

@@ -14,23 +14,26 @@ namespace platform {
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Whole file into out. False (out emptied) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
-bool ReadWholeFile(const std::string& path, std::string& out);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& out);
 // Reads size bytes at offset. False when the file is shorter or unreadable.
-bool ReadFileRange(const std::string& path, std::uint64_t offset, void* dst, std::size_t size);
+[[nodiscard]] bool ReadFileRange(const std::string& path, std::uint64_t offset, void* dst,
+                                 std::size_t size);
 std::int64_t FileSize(const std::string& path);  // -1 when missing
 
-bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size);
-inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const void* data, std::size_t size);
+[[nodiscard]] inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
     return WriteFileAtomic(path, data.data(), data.size());
 }
 // Copies src to a temporary name in dst's folder, then renames it over dst.
-bool CopyFileAtomic(const std::string& src, const std::string& dst);
+[[nodiscard]] bool CopyFileAtomic(const std::string& src, const std::string& dst);
+// Adds text at the end of the file, creating it (logs only: not atomic).
+[[nodiscard]] bool AppendToFile(const std::string& path, const std::string& text);
 
 // Creates the folder and its parents; an existing folder is fine.
-bool MakeDirectories(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
-bool RemoveFile(const std::string& path);
+[[nodiscard]] bool MakeDirectories(const std::string& path);
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to);
+[[nodiscard]] bool RemoveFile(const std::string& path);
 // Names (not paths) of the entries of a folder; empty when unreadable.
 std::vector<std::string> ListDirectory(const std::string& path);
 

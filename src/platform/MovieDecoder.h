@@ -15,6 +15,9 @@
 // without a video stream, and LastError() says why. A decoding error in the
 // middle of a stream ends that stream as if it had reached its end: a
 // truncated or damaged movie plays what can be decoded and then finishes.
+//
+// Results: Open's bool reports success (true). AdvanceTo and NextFrame
+// report whether a new picture is ready, not success.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -33,7 +36,7 @@ public:
 
     // Opens `path` for pictures of targetWidth x targetHeight. False with
     // LastError() set when the file cannot be played.
-    bool Open(const std::string& path, int targetWidth = 800, int targetHeight = 600);
+    [[nodiscard]] bool Open(const std::string& path, int targetWidth = 800, int targetHeight = 600);
     void Close();
     bool IsOpen() const;
     const std::string& LastError() const { return m_Error; }
@@ -99,13 +102,5 @@ private:
     int m_FramesShown = 0;
     std::deque<std::int16_t> m_Pcm;
 };
-
-// Writes a small test movie: `frames` solid-colour frames of width x height
-// (even sizes) at `fps` (an MPEG-1 rate such as 25 or 30), MPEG-1 video with,
-// when withAudio is set, an MP2 tone at 44.1 kHz stereo as long as the video,
-// in an MPEG program stream. Frame f has colour colors[f % colors.size()]
-// (0x00RRGGBB; black when the list is empty). False when encoding fails.
-bool EncodeTestMovie(const std::string& path, int frames, int width, int height,
-                     const std::vector<std::uint32_t>& colors, int fps = 25, bool withAudio = true);
 
 }  // namespace platform

@@ -89,7 +89,8 @@ bool RegistryKey::Save() const {
     std::string text;
     for (const auto& [k, v] : m_Values) text += k + "=" + v + "\n";
     size_t slash = m_File.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirectories(m_File.substr(0, slash));
+    if (slash != std::string::npos && slash > 0 && !MakeDirectories(m_File.substr(0, slash)))
+        return false;
     return WriteFileAtomic(m_File, text);
 }
 

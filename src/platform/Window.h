@@ -6,28 +6,22 @@
 // scripted input and written to the trace). Everything above this layer sees
 // client coordinates only: the SDL window maps scaled and letterboxed pointer
 // positions back to the 800 x 600 client area.
+//
+// Results: a bool reports success (true) or failure (false; for the menu
+// setters, no item has the id). MessageBox returns the button pressed
+// (IDOK, IDCANCEL, IDYES, IDNO), not a status.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Menu.h"
 #include "platform/WinTypes.h"
 
 namespace platform {
 
 class ScriptedInput;
-
-// One entry of the menu bar. Texts are UTF-8 and may carry a "&" mnemonic
-// marker, which is not drawn.
-struct MenuItem {
-    int id = 0;              // command id sent as WM_COMMAND; 0 for popups and separators
-    std::string text;        // empty for a separator
-    bool enabled = true;
-    bool checked = false;
-    std::vector<MenuItem> children;  // non-empty: a popup
-    bool IsSeparator() const { return text.empty() && id == 0 && children.empty(); }
-};
 
 struct WindowOptions {
     std::string titleUtf8;
@@ -41,7 +35,7 @@ class IWindow {
 public:
     virtual ~IWindow() = default;
 
-    virtual bool Create(const WindowOptions& options) = 0;
+    [[nodiscard]] virtual bool Create(const WindowOptions& options) = 0;
     // Closes the window. Queued messages stay; WM_DESTROY is the caller's job.
     virtual void Destroy() = 0;
     virtual HWND Handle() const = 0;
@@ -59,7 +53,7 @@ public:
     // The window keeps a copy for repainting and for snapshots.
     virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
     // Writes the last presented picture as PNG.
-    virtual bool SaveSnapshot(const std::string& path) const = 0;
+    [[nodiscard]] virtual bool SaveSnapshot(const std::string& path) const = 0;
 
     virtual void Show() = 0;
     virtual void Minimize() = 0;
@@ -77,9 +71,9 @@ public:
 
     // Menu bar (nothing shown while the list is empty).
     virtual void SetMenu(const std::vector<MenuItem>& menu) = 0;
-    virtual bool SetMenuItemEnabled(int id, bool enabled) = 0;
-    virtual bool SetMenuItemChecked(int id, bool checked) = 0;
-    virtual bool SetMenuItemText(int id, const std::string& textUtf8) = 0;
+    [[nodiscard]] virtual bool SetMenuItemEnabled(int id, bool enabled) = 0;
+    [[nodiscard]] virtual bool SetMenuItemChecked(int id, bool checked) = 0;
+    [[nodiscard]] virtual bool SetMenuItemText(int id, const std::string& textUtf8) = 0;
     virtual const MenuItem* FindMenuItem(int id) const = 0;
 
     // Modal message box (UTF-8 texts, MB_* flags). Returns IDOK / IDCANCEL
@@ -110,11 +104,5 @@ int ShowMessageBoxSjis(const std::string& textSjis, const std::string& captionSj
 // Headless mode: set before any message box or window (--headless).
 void SetHeadless(bool on);
 bool IsHeadless();
-
-// Menu helpers shared by the implementations.
-MenuItem* FindMenuItemIn(std::vector<MenuItem>& items, int id);
-const MenuItem* FindMenuItemIn(const std::vector<MenuItem>& items, int id);
-// "セーブ(&S)" -> "セーブ(S)"; "&&" -> "&".
-std::string StripMnemonic(const std::string& text);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// Pieces shared by both windows: the active window, message boxes from
-// anywhere, menu helpers.
+// Pieces shared by both windows: the active window and message boxes from
+// anywhere.
 #include <SDL.h>
 
 #include <cstdio>
@@ -84,33 +84,6 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT fla
 
 int ShowMessageBoxSjis(const std::string& textSjis, const std::string& captionSjis, UINT flags) {
     return ShowMessageBox(ToUtf8(textSjis), ToUtf8(captionSjis), flags);
-}
-
-MenuItem* FindMenuItemIn(std::vector<MenuItem>& items, int id) {
-    for (auto& item : items) {
-        if (item.id == id && id != 0) return &item;
-        if (MenuItem* found = FindMenuItemIn(item.children, id)) return found;
-    }
-    return nullptr;
-}
-
-const MenuItem* FindMenuItemIn(const std::vector<MenuItem>& items, int id) {
-    return FindMenuItemIn(const_cast<std::vector<MenuItem>&>(items), id);
-}
-
-std::string StripMnemonic(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                out += '&';
-                ++i;
-            }
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 }  // namespace platform

@@ -74,26 +74,17 @@ public:
     void SetCursorPos(int x, int y) override { PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
     void ShowCursor(bool) override {}
 
-    void SetMenu(const std::vector<MenuItem>& menu) override { m_Menu = menu; }
+    void SetMenu(const std::vector<MenuItem>& menu) override { m_Menu.Set(menu); }
     bool SetMenuItemEnabled(int id, bool enabled) override {
-        MenuItem* item = FindMenuItemIn(m_Menu, id);
-        if (!item) return false;
-        item->enabled = enabled;
-        return true;
+        return m_Menu.SetEnabled(id, enabled);
     }
     bool SetMenuItemChecked(int id, bool checked) override {
-        MenuItem* item = FindMenuItemIn(m_Menu, id);
-        if (!item) return false;
-        item->checked = checked;
-        return true;
+        return m_Menu.SetChecked(id, checked);
     }
     bool SetMenuItemText(int id, const std::string& text) override {
-        MenuItem* item = FindMenuItemIn(m_Menu, id);
-        if (!item) return false;
-        item->text = text;
-        return true;
+        return m_Menu.SetText(id, text);
     }
-    const MenuItem* FindMenuItem(int id) const override { return FindMenuItemIn(m_Menu, id); }
+    const MenuItem* FindMenuItem(int id) const override { return m_Menu.Find(id); }
 
     int MessageBox(const std::string&, const std::string&, UINT flags) override {
         ScriptedInput* input = GetScriptedInput();
@@ -111,7 +102,7 @@ private:
     int m_Width = 800, m_Height = 600;
     std::vector<std::uint32_t> m_Frame;
     std::deque<MSG> m_Queue;
-    std::vector<MenuItem> m_Menu;
+    MenuModel m_Menu;
 };
 
 }  // namespace

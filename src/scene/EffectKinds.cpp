@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gfx/EffectTables.h"
+#include "platform/System.h"
 #include "scene/TransitionWater.h"
 
 // ------------------------------------------------------------------ Water
@@ -66,7 +67,7 @@ bool CEffectShake::Frame(std::uint32_t t) {
     const int s = static_cast<int>(step % kSteps);
     if (step != m_LastStep) {
         m_LastStep = step;
-        m_Side = (std::rand() & 1) ? 1 : -1;
+        m_Side = (platform::Random() & 1) ? 1 : -1;
     }
     const int off = kOffset[s] * ((s & 1) ? 1 : -1);
     int ox = 0, oy = 0;

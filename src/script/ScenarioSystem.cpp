@@ -8,6 +8,7 @@
 #include "core/ErrorLog.h"
 #include "core/ResourceSource.h"
 #include "platform/Encoding.h"
+#include "platform/System.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "script/SjisText.h"
@@ -55,7 +56,7 @@ std::string_view LastChar(std::string_view text) {
 ScenarioSystem::ScenarioSystem()
     : m_State(std::make_unique<ScenarioState>()),
       m_Command(std::make_unique<ParsedCommand>()),
-      m_Random([] { return std::rand(); }) {
+      m_Random([] { return platform::Random(); }) {
     std::memset(m_State.get(), 0, sizeof(ScenarioState));
     InstallHandlers();
 }

@@ -27,7 +27,7 @@ protected:
     }
     std::string Trace() {
         std::string text;
-        platform::ReadWholeFile((m_Root / "trace.txt").string(), text);
+        (void)platform::ReadWholeFile((m_Root / "trace.txt").string(), text);  // none yet: empty
         return text;
     }
 

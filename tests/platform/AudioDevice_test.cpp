@@ -270,7 +270,7 @@ TEST_F(AudioMixerTest, RecordsTheMixToAWavFile) {
     EXPECT_EQ(std::memcmp(file.data() + 36, "data", 4), 0);
     EXPECT_EQ(le32(40), 44541 * 4);
     EXPECT_EQ(file[44] | (file[45] << 8), 1234);
-    platform::RemoveFile(path);
+    EXPECT_TRUE(platform::RemoveFile(path));
 }
 
 TEST(AudioTimer, VirtualClockTimersFireInsidePump) {

@@ -1,5 +1,7 @@
 #include "platform/MovieDecoder.h"
 
+#include "kit/TestMovie.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +40,7 @@ const std::vector<std::uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFF
 
 TEST_F(MovieDecoderTest, DecodesEveryFrameWithItsColourSizeAndTiming) {
     const std::string file = Path("solid.mpg");
-    ASSERT_TRUE(platform::EncodeTestMovie(file, 20, 800, 600, kColours, 25, true));
+    ASSERT_TRUE(testkit::EncodeTestMovie(file, 20, 800, 600, kColours, 25, true));
 
     platform::MovieDecoder dec;
     ASSERT_TRUE(dec.Open(file, 800, 600)) << dec.LastError();
@@ -65,7 +67,9 @@ TEST_F(MovieDecoderTest, DecodesEveryFrameWithItsColourSizeAndTiming) {
         for (int idx : {0, 799, 400 * 800 + 300, 599 * 800 + 799})
             EXPECT_TRUE(Near(pic[idx], want, 24)) << "frame " << frames << " pixel " << idx << " = " << std::hex
                                                    << pic[idx] << " want " << want;
-        if (frames > 0) EXPECT_GT(dec.PictureTimeMs(), lastMs);
+        if (frames > 0) {
+            EXPECT_GT(dec.PictureTimeMs(), lastMs);
+        }
         lastMs = dec.PictureTimeMs();
         ++frames;
     }
@@ -76,7 +80,7 @@ TEST_F(MovieDecoderTest, DecodesEveryFrameWithItsColourSizeAndTiming) {
 
 TEST_F(MovieDecoderTest, AudioComesOutAt44100StereoForTheMovieLength) {
     const std::string file = Path("tone.mpg");
-    ASSERT_TRUE(platform::EncodeTestMovie(file, 25, 64, 48, {0x808080}, 25, true));
+    ASSERT_TRUE(testkit::EncodeTestMovie(file, 25, 64, 48, {0x808080}, 25, true));
     platform::MovieDecoder dec;
     ASSERT_TRUE(dec.Open(file, 800, 600)) << dec.LastError();
     std::vector<std::int16_t> pcm;
@@ -111,7 +115,7 @@ TEST_F(MovieDecoderTest, OtherSizesAreScaledToFitWithTheirAspectKept) {
     };
     for (const Case& c : cases) {
         const std::string file = Path("size.mpg");
-        ASSERT_TRUE(platform::EncodeTestMovie(file, 3, c.w, c.h, {0xFFFFFF}, 25, false));
+        ASSERT_TRUE(testkit::EncodeTestMovie(file, 3, c.w, c.h, {0xFFFFFF}, 25, false));
         platform::MovieDecoder dec;
         ASSERT_TRUE(dec.Open(file, 800, 600)) << dec.LastError();
         EXPECT_FALSE(dec.HasAudio());
@@ -123,14 +127,18 @@ TEST_F(MovieDecoderTest, OtherSizesAreScaledToFitWithTheirAspectKept) {
         const auto& pic = dec.Picture();
         // Inside the movie white, in the bars black.
         EXPECT_TRUE(Near(pic[(c.dy + c.dh / 2) * 800 + c.dx + c.dw / 2], 0xFFFFFF, 24));
-        if (c.dy > 0) EXPECT_EQ(pic[(c.dy / 2) * 800 + 400], 0u);
-        if (c.dx > 0) EXPECT_EQ(pic[300 * 800 + c.dx / 2], 0u);
+        if (c.dy > 0) {
+            EXPECT_EQ(pic[(c.dy / 2) * 800 + 400], 0u);
+        }
+        if (c.dx > 0) {
+            EXPECT_EQ(pic[300 * 800 + c.dx / 2], 0u);
+        }
     }
 }
 
 TEST_F(MovieDecoderTest, AdvanceToShowsTheLastDueFrame) {
     const std::string file = Path("advance.mpg");
-    ASSERT_TRUE(platform::EncodeTestMovie(file, 10, 64, 48, {0xFF0000, 0x0000FF}, 25, false));
+    ASSERT_TRUE(testkit::EncodeTestMovie(file, 10, 64, 48, {0xFF0000, 0x0000FF}, 25, false));
     platform::MovieDecoder dec;
     ASSERT_TRUE(dec.Open(file, 64, 48)) << dec.LastError();
     EXPECT_TRUE(dec.AdvanceTo(0));  // the first frame at once
@@ -164,7 +172,8 @@ TEST_F(MovieDecoderTest, MissingAndGarbageFilesFailToOpenWithAReason) {
 
 TEST_F(MovieDecoderTest, TruncatedMovieDecodesWhatItHoldsAndEnds) {
     const std::string file = Path("whole.mpg");
-    ASSERT_TRUE(platform::EncodeTestMovie(file, 30, 160, 120, {0xFF0000, 0x00FF00, 0x0000FF}, 25, true));
+    ASSERT_TRUE(
+        testkit::EncodeTestMovie(file, 30, 160, 120, {0xFF0000, 0x00FF00, 0x0000FF}, 25, true));
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 4000u);

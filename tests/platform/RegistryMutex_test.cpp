@@ -13,7 +13,7 @@ namespace {
 
 std::string FreshDir(const char* name) {
     std::string dir = ::testing::TempDir() + name + std::to_string(std::random_device{}());
-    platform::MakeDirectories(dir);
+    EXPECT_TRUE(platform::MakeDirectories(dir));
     return dir;
 }
 

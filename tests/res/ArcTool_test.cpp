@@ -37,7 +37,7 @@ class ArcToolTest : public ::testing::Test {
     }
     std::string Log() {
         std::string s;
-        platform::ReadWholeFile((dir / "out.log").string(), s);
+        (void)platform::ReadWholeFile((dir / "out.log").string(), s);  // none: empty
         return s;
     }
     void Put(const fs::path& p, const std::string& data) {

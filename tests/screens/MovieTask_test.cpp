@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Trace.h"
+#include "kit/TestMovie.h"
 #include "platform/MovieDecoder.h"
 #include "platform/Window.h"
 
@@ -27,8 +28,8 @@ protected:
                ("velunar_movietask_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir_ / "Movie");
         // 15 frames at 25 per second: 600 ms, about 18 game frames.
-        ASSERT_TRUE(platform::EncodeTestMovie((dir_ / "Movie" / "op.mpg").string(), 15, 160, 120,
-                                              {0xFF0000, 0x0000FF}, 25, true));
+        ASSERT_TRUE(testkit::EncodeTestMovie((dir_ / "Movie" / "op.mpg").string(), 15, 160, 120,
+                                             {0xFF0000, 0x0000FF}, 25, true));
         host_.tasks = &tasks_;
         host_.listeners = &listeners_;
         host_.suspendPresentation = [this](int on) { suspends_.push_back(on); };

@@ -11,7 +11,7 @@
 
 #include "core/ErrorLog.h"
 #include "platform/AudioDevice.h"
-#include "platform/AudioEncoders.h"
+#include "kit/AudioEncoders.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "sound/Mp3.h"
@@ -212,7 +212,7 @@ class SoundBufferTest : public ::testing::Test {
         m_Recording = false;
         std::vector<std::uint8_t> file;
         EXPECT_TRUE(platform::ReadWholeFile(m_Path, file));
-        platform::RemoveFile(m_Path);
+        EXPECT_TRUE(platform::RemoveFile(m_Path));
         if (file.size() < 44) return {};
         return AsSamples(std::vector<std::uint8_t>(file.begin() + 44, file.end()));
     }
@@ -225,8 +225,8 @@ class SoundBufferTest : public ::testing::Test {
 TEST_F(SoundBufferTest, StaticBuffersFromEveryKindOfFile) {
     auto pcm = Sine(4410, 2, 44100);
     std::vector<std::uint8_t> ima, ms;
-    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 4410, 2, 44100, false, ima));
-    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 4410, 2, 44100, true, ms));
+    ASSERT_TRUE(testkit::EncodeAdpcmWave(pcm.data(), 4410, 2, 44100, false, ima));
+    ASSERT_TRUE(testkit::EncodeAdpcmWave(pcm.data(), 4410, 2, 44100, true, ms));
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
@@ -582,7 +582,7 @@ TEST_F(SoundBufferTest, WaveWithMpegOrAdpcmInsidePlaysStaticAndStreaming) {
     auto pcm = Sine(44100, 2, 44100);
     auto mpegWave = WaveAround(kWaveFormatMpegLayer3, 2, 44100, Mp3(pcm, 2, 44100));
     std::vector<std::uint8_t> ima;
-    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 44100, 2, 44100, false, ima));
+    ASSERT_TRUE(testkit::EncodeAdpcmWave(pcm.data(), 44100, 2, 44100, false, ima));
     for (auto* file : {&mpegWave, &ima}) {
         CSoundBuffer s;
         ASSERT_EQ(Static(s, *file), 0);
@@ -606,7 +606,7 @@ TEST_F(SoundBufferTest, WaveWithMpegOrAdpcmInsidePlaysStaticAndStreaming) {
 TEST_F(SoundBufferTest, MutatedFilesAreRefusedOrPlayable) {
     auto pcm = Sine(8000, 2, 44100);
     std::vector<std::uint8_t> ima;
-    ASSERT_TRUE(platform::EncodeAdpcmWave(pcm.data(), 8000, 2, 44100, false, ima));
+    ASSERT_TRUE(testkit::EncodeAdpcmWave(pcm.data(), 8000, 2, 44100, false, ima));
     std::vector<std::vector<std::uint8_t>> bases = {PcmWave(pcm, 2, 44100, true),
                                                     Ogg(pcm, 2, 44100), Mp3(pcm, 2, 44100), ima};
     std::uint32_t seed = 12345;

@@ -307,7 +307,7 @@ TEST_F(SoundChannelTest, TraceLines) {
     platform::CloseTrace();
     std::string text;
     ASSERT_TRUE(platform::ReadWholeFile(path, text));
-    platform::RemoveFile(path);
+    EXPECT_TRUE(platform::RemoveFile(path));
     EXPECT_NE(text.find(" SOUND bgm01 PLAY a.ogg loop=1 vol=0\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" SOUND bgm01 STOP a.ogg\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" SOUND se01 FADEIN hit.ogg ms=100 vol=0\n"), std::string::npos) << text;
@@ -336,7 +336,7 @@ TEST_F(SoundChannelTest, RecordedMixShowsFadeInAndDucking) {
     platform::AudioStopRecording();
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(platform::ReadWholeFile(path, file));
-    platform::RemoveFile(path);
+    EXPECT_TRUE(platform::RemoveFile(path));
     ASSERT_GT(voiceEnd, voiceAt);
     // Level (RMS of the left channel) of 100 ms from a given time.
     auto rms = [&](std::uint32_t ms) {

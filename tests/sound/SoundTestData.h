@@ -1,5 +1,5 @@
 // Sound data made by the tests themselves: PCM WAVE files by hand, Ogg,
-// MP3 and ADPCM through the platform's encoders, and an in-memory archive.
+// MP3 and ADPCM through the test kit's encoders, and an in-memory archive.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/ResourceSource.h"
-#include "platform/AudioEncoders.h"
+#include "kit/AudioEncoders.h"
 
 namespace soundtest {
 
@@ -69,14 +69,14 @@ inline std::vector<std::uint8_t> PcmWave(const std::vector<std::int16_t>& sample
 
 inline std::vector<std::uint8_t> Ogg(const std::vector<std::int16_t>& pcm, int channels, int rate) {
     std::vector<std::uint8_t> out;
-    platform::EncodeOggVorbis(pcm.data(), pcm.size() / channels, channels, rate, 0.3f, out);
+    testkit::EncodeOggVorbis(pcm.data(), pcm.size() / channels, channels, rate, 0.3f, out);
     return out;
 }
 
 inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int channels, int rate,
                                      double compression = 0.5) {
     std::vector<std::uint8_t> out;
-    platform::EncodeMp3(pcm.data(), pcm.size() / channels, channels, rate, out, compression);
+    testkit::EncodeMp3(pcm.data(), pcm.size() / channels, channels, rate, out, compression);
     return out;
 }
 

@@ -23,7 +23,7 @@ class BoxRecorder {
     std::vector<std::string> Boxes() {
         platform::CloseTrace();
         std::string text;
-        platform::ReadWholeFile(m_Path, text);
+        (void)platform::ReadWholeFile(m_Path, text);  // no trace: no boxes
         std::vector<std::string> out;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {

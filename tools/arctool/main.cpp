@@ -377,8 +377,9 @@ int Extract(const Options& o) {
         }
         std::string full = platform::JoinPath(outDir, path);
         std::size_t slash = full.rfind('/');
-        if (slash != std::string::npos && slash > 0)
-            platform::MakeDirectories(full.substr(0, slash));
+        if (slash != std::string::npos && slash > 0 &&
+            !platform::MakeDirectories(full.substr(0, slash)))
+            Error("cannot create the folder of %s", full);  // the write below fails and counts it
         if (!platform::WriteFileAtomic(full, data.data(), data.size())) {
             Error("cannot write %s", full);
             status = kExitFailed;

@@ -1,12 +1,13 @@
 #include "Audio.h"
 
 #include <lame/lame.h>
-#include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "kit/AudioEncoders.h"
 
 namespace demo {
 
@@ -145,63 +146,17 @@ std::vector<std::uint8_t> EncodeWav16(const Pcm& pcm) {
     return v;
 }
 
-namespace {
-
-// libsndfile writes through these callbacks into a memory buffer.
-struct MemFile {
-    std::vector<std::uint8_t> bytes;
-    sf_count_t pos = 0;
-};
-sf_count_t MemLength(void* u) {
-    return static_cast<sf_count_t>(static_cast<MemFile*>(u)->bytes.size());
-}
-sf_count_t MemSeek(sf_count_t off, int whence, void* u) {
-    auto* m = static_cast<MemFile*>(u);
-    sf_count_t base =
-        whence == SEEK_SET
-            ? 0
-            : (whence == SEEK_CUR ? m->pos : static_cast<sf_count_t>(m->bytes.size()));
-    m->pos = std::max<sf_count_t>(0, base + off);
-    return m->pos;
-}
-sf_count_t MemRead(void* p, sf_count_t n, void* u) {
-    auto* m = static_cast<MemFile*>(u);
-    sf_count_t avail = std::max<sf_count_t>(0, static_cast<sf_count_t>(m->bytes.size()) - m->pos);
-    n = std::min(n, avail);
-    if (n > 0) std::memcpy(p, m->bytes.data() + m->pos, static_cast<size_t>(n));
-    m->pos += n;
-    return n;
-}
-sf_count_t MemWrite(const void* p, sf_count_t n, void* u) {
-    auto* m = static_cast<MemFile*>(u);
-    if (m->pos + n > static_cast<sf_count_t>(m->bytes.size()))
-        m->bytes.resize(static_cast<size_t>(m->pos + n));
-    std::memcpy(m->bytes.data() + m->pos, p, static_cast<size_t>(n));
-    m->pos += n;
-    return n;
-}
-sf_count_t MemTell(void* u) { return static_cast<MemFile*>(u)->pos; }
-
-}  // namespace
-
 std::vector<std::uint8_t> EncodeImaAdpcmWav(const Pcm& pcm) {
-    MemFile mem;
-    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-    SF_INFO info{};
-    info.samplerate = pcm.rate;
-    info.channels = pcm.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM;
-    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &mem);
-    if (!f) return {};
     const std::size_t ch = static_cast<std::size_t>(pcm.channels);
-    std::vector<short> inter(pcm.Frames() * ch);
+    std::vector<std::int16_t> inter(pcm.Frames() * ch);
     for (size_t i = 0; i < pcm.Frames(); ++i) {
         inter[ch * i] = S16(pcm.l[i]);
         if (ch == 2) inter[ch * i + 1] = S16(pcm.r[i]);
     }
-    sf_writef_short(f, inter.data(), static_cast<sf_count_t>(pcm.Frames()));
-    sf_close(f);
-    return mem.bytes;
+    std::vector<std::uint8_t> out;
+    if (!testkit::EncodeAdpcmWave(inter.data(), pcm.Frames(), pcm.channels, pcm.rate, false, out))
+        return {};
+    return out;
 }
 
 std::vector<std::uint8_t> EncodeMp3(const Pcm& pcm, int kbps) {

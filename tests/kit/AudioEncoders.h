@@ -1,12 +1,13 @@
 // Encoders that produce small sound files in memory, for the tests and the
-// demo asset generator (the engine itself only decodes). Input is 16-bit
+// demo asset generator (the engine itself only decodes, so they live in the
+// test kit, not in the platform layer). Input is 16-bit
 // interleaved PCM; false when the library refuses.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace testkit {
 
 // Ogg Vorbis, VBR at the given quality (-0.1 .. 1.0).
 bool EncodeOggVorbis(const std::int16_t* pcm, std::size_t frames, int channels, int rate,
@@ -19,4 +20,4 @@ bool EncodeMp3(const std::int16_t* pcm, std::size_t frames, int channels, int ra
 bool EncodeAdpcmWave(const std::int16_t* pcm, std::size_t frames, int channels, int rate, bool ms,
                      std::vector<std::uint8_t>& out);
 
-}  // namespace platform
+}  // namespace testkit

@@ -1,4 +1,4 @@
-#include "platform/AudioEncoders.h"
+#include "kit/AudioEncoders.h"
 
 #include <sndfile.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace testkit {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool EncodeAdpcmWave(const std::int16_t* pcm, std::size_t frames, int channels, 
                              frames, channels, rate, out);
 }
 
-}  // namespace platform
+}  // namespace testkit
