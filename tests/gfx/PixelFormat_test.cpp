@@ -40,10 +40,16 @@ void CheckRoundTrip(const Codec& c, const FormatCase& fc, int r, int g, int b) {
     ASSERT_EQ(lr, r) << fc.format;
     ASSERT_EQ(lg, g) << fc.format;
     ASSERT_EQ(lb, b) << fc.format;
-    if (fc.bytes == 4) ASSERT_EQ(px[3], 0xAB) << "StoreColour keeps the unused byte";
-    if (fc.bytes < 4) ASSERT_EQ(px[fc.bytes], 0xAB) << "no byte past the pixel is written";
+    if (fc.bytes == 4) {
+        ASSERT_EQ(px[3], 0xAB) << "StoreColour keeps the unused byte";
+    }
+    if (fc.bytes < 4) {
+        ASSERT_EQ(px[fc.bytes], 0xAB) << "no byte past the pixel is written";
+    }
     c.Store(px, r, g, b);
-    if (fc.bytes == 4) ASSERT_EQ(px[3], 0) << "Store clears the unused byte";
+    if (fc.bytes == 4) {
+        ASSERT_EQ(px[3], 0) << "Store clears the unused byte";
+    }
     std::uint32_t mem = 0;
     std::memcpy(&mem, px, static_cast<std::size_t>(fc.bytes));
     ASSERT_EQ(c.Pack(r, g, b), mem) << fc.format;  // the value is the little-endian pixel
@@ -62,7 +68,9 @@ void CheckFormat(const FormatCase& fc) {
     EXPECT_EQ(run.RMax(), fc.rMax);
     EXPECT_EQ(run.GMax(), fc.gMax);
     EXPECT_EQ(run.BMax(), fc.bMax);
-    if (F != gfx::kFormatDib) EXPECT_EQ(gfx::BytesPerPixel(F), fc.bytes);
+    if (F != gfx::kFormatDib) {
+        EXPECT_EQ(gfx::BytesPerPixel(F), fc.bytes);
+    }
     // The compile-time codec as an object with the run-time codec's calls.
     struct FixedAdaptor {
         void StoreColour(std::uint8_t* p, int r, int g, int b) const {
