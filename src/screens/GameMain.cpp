@@ -85,6 +85,9 @@ void CGameMain::RegisterCommands(CommandTable& table) {
         const std::int32_t ms = m_Sv.scenario->Variables().Evaluate(cmd.Param(1));
         m_PendingWaitMs = ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
     });
+    known &= table.SetStep2("SystemIcon", [](ScenarioState& state, const ParsedCommand& cmd) {
+        state.systemIconsShown = NameIs(cmd.Param(1), "ON") ? 1 : 0;
+    });
     known &= table.SetStep2("TitleReturn", [this](ScenarioState&, const ParsedCommand& cmd) {
         // TitleReturn answers its own question: no box is shown.
         if (NameIs(cmd.Param(1), "MENU"))
@@ -119,6 +122,7 @@ void CGameMain::ResetPerGame() {
     m_Held = 0;
     m_VoiceReplaying = 0;
     m_PanelKeySelect = 0;
+    m_TimedPage = 0;
     m_WaitTimer = Timer{};
     m_AutoTimer = Timer{};
     m_PendingWaitMs = 0;
@@ -236,7 +240,7 @@ bool CGameMain::VoicesQuiet() const {
 }
 
 void CGameMain::StopVoices() {
-    if (m_Sv.channels) m_Sv.channels->StopVoice();
+    if (m_Sv.channels) m_Sv.channels->StopPageVoices();
     if (m_VoiceReplaying) {
         m_VoiceReplaying = 0;
         if (m_Stage) m_Stage->ButtonsChanged();
@@ -364,7 +368,14 @@ void CGameMain::HandleStop(int result) {
                     m_Sv.channels->ReplayVoicesOnce(m_Sv.scenario->m_CurrentVoiceList);
                 if (!AutoMode()) SetSkipping(false);
             }
-            if (result == kExecTimedWait) m_WaitTimer.Begin(Now(), m_PendingWaitMs);
+            // TW with a time (not while skipping): the page ends when the time
+            // has passed, and no click ends it sooner. A bare TW waits for a
+            // click as KW does.
+            m_TimedPage = 0;
+            if (result == kExecTimedWait && m_PendingWaitMs > 0 && !Skipping()) {
+                m_WaitTimer.Begin(Now(), m_PendingWaitMs);
+                m_TimedPage = 1;
+            }
             m_PendingWaitMs = 0;
             if (result == kExecChoice)
                 ErrorLog().WriteLine("CGameMain SltRun: the choice display is not available");
@@ -402,7 +413,7 @@ void CGameMain::StartPageDisplay() {
     m_PageWaiting = 1;
     m_RevealState = 8;
     int speed = MessageSpeed();
-    if (m_Page) m_Page->BeginPage(st.currentWindow, speed * 20, Now());
+    if (m_Page) m_Page->BeginPage(st.currentWindow, speed * 20, Now(), m_PageRead != 0);
     m_AutoTimer.Begin(Now(), 1000);
 }
 
@@ -507,7 +518,15 @@ int CGameMain::Logic() {
         m_VoiceReplaying = 0;
         if (m_Stage) m_Stage->ButtonsChanged();
     }
-    if (m_WaitTimer.Elapsed(now)) m_PageWaiting = 0;
+    if (m_WaitTimer.Elapsed(now)) {
+        if (m_TimedPage) {
+            m_TimedPage = 0;
+            if (m_Page) m_Page->RevealAll();
+            m_RevealState = -1;
+            StopVoices();
+        }
+        m_PageWaiting = 0;
+    }
     if (!m_PageWaiting && !m_WaitTimer.active) {
         RunStatements();
         return 0;
@@ -540,6 +559,7 @@ void CGameMain::HandleClick() {
         return;
     }
     if (m_RevealState == -1) {
+        if (m_TimedPage && m_WaitTimer.active) return;  // the time decides
         m_PageWaiting = 0;
         m_WaitTimer = Timer{};
         StopVoices();

@@ -26,9 +26,11 @@ class IPageView {
 public:
     virtual ~IPageView() = default;
     // A page display starts in window w: the text layer is shown, the name
-    // plate drawn, and the reveal runs from the first character not yet shown,
-    // one character every intervalMs (0: the whole page at once).
-    virtual void BeginPage(int window, int intervalMs, std::uint32_t now) = 0;
+    // plate drawn, and the reveal runs from the first character not yet shown
+    // (the first of the page after a clear), one character every intervalMs
+    // (0: the whole page at once). read: the page was read before (its text
+    // may take the read-text colour).
+    virtual void BeginPage(int window, int intervalMs, std::uint32_t now, bool read) = 0;
     virtual void StepReveal(std::uint32_t now) = 0;
     virtual void RevealAll() = 0;
     virtual bool PageComplete() const = 0;
@@ -227,7 +229,8 @@ private:
     int m_Replay = 0;
     int m_Held = 0;
     int m_VoiceReplaying = 0;
-    int m_PanelKeySelect = 0;  // panel button chosen with Up/Down (6-13), 0 none
+    int m_PanelKeySelect = 0;
+    int m_TimedPage = 0;  // a TW with a time waits: no click ends it  // panel button chosen with Up/Down (6-13), 0 none
     Timer m_WaitTimer;
     Timer m_AutoTimer;
     std::uint32_t m_PendingWaitMs = 0;

@@ -16,7 +16,7 @@ public:
     // screen sets it).
     CPageView(CMessageWindow& window, ScenarioSystem& scenario, const PlayState& play, std::function<void()> changed)
         : m_Window(window), m_Scenario(scenario), m_Play(play), m_Changed(std::move(changed)) {}
-    void BeginPage(int window, int intervalMs, std::uint32_t now) override;
+    void BeginPage(int window, int intervalMs, std::uint32_t now, bool read) override;
     void StepReveal(std::uint32_t now) override {
         m_Window.StepReveal(now);
         Changed();
@@ -35,5 +35,6 @@ private:
     const PlayState& m_Play;
     int m_PageWindow = -1;
     int m_Shown[kWindowCount] = {};
+    unsigned m_SeenClear[kWindowCount] = {};  // the window's clear count m_Shown belongs to
     std::function<void()> m_Changed;
 };

@@ -191,6 +191,8 @@ struct ScenarioCommands {
         } else {
             sys.NotePending("pageToBacklog", "WinClear");
         }
+        // A new page starts with no voices of its own.
+        std::memset(sys.m_CurrentVoiceList, 0, sizeof(sys.m_CurrentVoiceList));
         // The page is emptied; the speaker name stays (the name plate shows
         // whether one is set), its colour index does not.
         WindowTextRecord& rec = state.windows[w];

@@ -241,6 +241,11 @@ void CSoundChannels::StopVoice() {
     m_ScreenVoice.clear();
 }
 
+void CSoundChannels::StopPageVoices() {
+    for (int i = 0; i < kVoiceChannelCount; ++i) m_Channels[kFirstVoiceChannel + i]->Stop();
+    m_ScreenVoice.clear();
+}
+
 void CSoundChannels::StopSe() {
     m_Channels[kFirstSeChannel]->Stop();
     m_ScreenVoice.clear();

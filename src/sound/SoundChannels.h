@@ -86,6 +86,8 @@ class CSoundChannels {
     int IsBgmPlaying() const;
     void PlayVoice(const char* name, int loop, int restart);
     void StopVoice();
+    // The end of a page: every voice channel (voice01-voice08) stops.
+    void StopPageVoices();
     void StopSe();
 
     // Script commands; words as the script splits them, word 0 being the

@@ -82,6 +82,7 @@ void CMessageWindow::LoadFrame(ScenarioState& state, int w, const char* name) {
 }
 
 void CMessageWindow::NewGame(ScenarioState& state) {
+    for (unsigned& c : m_ClearCount) ++c;
     m_Reveal = RevealState{};
     const std::string face = Sjis("ＭＳ ゴシック");
     for (int w = 0; w < kWindowCount; ++w) {
@@ -410,6 +411,7 @@ int CMessageWindow::RevealedCount() const {
 
 void CMessageWindow::ClearWindow(ScenarioState& state, int w) {
     if (!ValidWindow(w, "ClearWindow")) return;
+    ++m_ClearCount[w];
     CDirectDrawSurface& layer = m_Layers[kTextLayer + w];
     if (layer.HasPixels()) Render(layer, state.windows[w], 0, 0, true, false);
     if (m_Reveal.window == w) m_Reveal = RevealState{};

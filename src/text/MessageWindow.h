@@ -115,6 +115,9 @@ class CMessageWindow {
     // WinClear's exec half: text layer cleared (empty page rendered), reveal
     // reset, name plate shown when the window has a speaker name.
     void ClearWindow(ScenarioState& state, int w);
+    // How many times window w was cleared (WinClear) or the game started
+    // anew: a page view that saw another count starts its page from the top.
+    unsigned ClearCount(int w) const { return w >= 0 && w < kWindowCount ? m_ClearCount[w] : 0; }
     // A speaker statement: the plate cleared and the name drawn on it.
     void ShowSpeaker(ScenarioState& state, int w);
 
@@ -214,6 +217,7 @@ class CMessageWindow {
     CDirectDrawSurface m_Offscreen;
     CDirectDrawSurface m_Parts;
     std::function<void(CDirectDrawSurface&)> m_ButtonsPainter;
+    unsigned m_ClearCount[kWindowCount] = {};
     std::map<int, std::unique_ptr<CDirectDrawSurface>> m_IconPictures;
     RevealState m_Reveal;
     int m_WaitTick = 0;

@@ -25,7 +25,8 @@ namespace {
 // A message window that reveals a fixed number of characters, one per step.
 class FakePage : public IPageView {
 public:
-    void BeginPage(int, int intervalMs, std::uint32_t) override {
+    void BeginPage(int, int intervalMs, std::uint32_t, bool read) override {
+        lastRead = read;
         shown = 0;
         begun++;
         if (intervalMs == 0) shown = length;
@@ -40,6 +41,7 @@ public:
     int shown = 0;
     int begun = 0;
     bool windowShown = true;
+    bool lastRead = false;
 };
 
 // The scene side, recording what the game main task asks of it.
@@ -199,6 +201,45 @@ TEST_F(GameMainTest, TimedWaitReleasesThePageWithoutAClick) {
     EXPECT_EQ(Next(), waitAt);
     Frames(10);  // past 500 ms
     EXPECT_GT(Next(), waitAt);
+}
+
+// A click neither ends a timed page early nor lets a statement run before the
+// time; a bare TW waits for a click as KW does.
+TEST_F(GameMainTest, TimedWaitsHoldTheirTimeAndABareOneWaitsForAClick) {
+    Begin("頁<TW 500>\n次<TW>\n三<KW>\n#\n");
+    Frames(3);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    const int timedAt = Next();
+    Frames(6);  // the page is complete
+    Send(WM_LBUTTONUP);
+    Frames(4);  // about 430 ms
+    EXPECT_EQ(Next(), timedAt) << "a click does not end a timed page";
+    Frames(6);  // past 500 ms
+    ASSERT_GT(Next(), timedAt);
+    Frames(30);  // a second
+    const int bareAt = Next();
+    EXPECT_TRUE(m_Game.PageWaiting()) << "a bare TW waits";
+    Send(WM_LBUTTONUP);
+    Frames(3);
+    EXPECT_GT(Next(), bareAt);
+}
+
+TEST_F(GameMainTest, SpeedZeroShowsThePageAtOnceAndTheReadFlagReachesThePage) {
+    m_System->m_TextSpeed = 0;
+    Begin("一頁目<KW>\n#\n");
+    Frames(2);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    EXPECT_TRUE(m_Page.PageComplete()) << "no reveal at speed 0";
+    EXPECT_FALSE(m_Page.lastRead) << "no read-text record: the page counts as unread";
+}
+
+TEST_F(GameMainTest, SystemIconSetsTheShownFlag) {
+    Begin("<SystemIcon ON>\n頁<KW>\n<SystemIcon OFF>\n次<KW>\n#\n");
+    Frames(3);
+    EXPECT_EQ(m_Scenario.State().systemIconsShown, 1);
+    Send(WM_LBUTTONUP);
+    Frames(10);
+    EXPECT_EQ(m_Scenario.State().systemIconsShown, 0);
 }
 
 TEST_F(GameMainTest, HitAreasOfIconsAndPanel) {
