@@ -8,6 +8,7 @@
 // the first occurrence of a key wins. Saving writes every pair in key order as
 // key "=" value CR LF, atomically.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ class IResourceSource;
 
 class CIniFile {
   public:
+    // A settings file is a few lines; a larger one is set aside as damaged
+    // ("<path>.bad") without being read.
+    static constexpr std::uint64_t kMaxFileBytes = 1u << 20;
+
     // 1 when the file could be read (its pairs replace the current ones), 0
     // when it cannot be read (the current pairs are kept).
     int Load(const std::string& path);
