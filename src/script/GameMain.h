@@ -213,6 +213,7 @@ private:
     int m_EndSeen = 0;
     int m_Skipping = 0;
     int m_FastSkip = 0;
+    int m_SpinFrames = 0;  // frames in a row that ran out of statements without a wait
     int m_ClickPending = 0;
     int m_ClickFromWheel = 0;
     int m_RightClickPending = 0;
