@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/Entry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -333,6 +334,7 @@ bool CGameApp::StartUp() {
     m_Scenario->SetBasePath(m_Paths.installDir);
     m_Scenario->SetScriptSource(&ScriptArchive());
     if (!OpenArchivesAndTables()) return false;
+    RemoveStaleWrites();
     m_Play.SetTransitionRunning(false);
     PrepareSystemData();
     platform::IWindow* w = m_Window.Platform();
@@ -365,8 +367,10 @@ void CGameApp::Shutdown() {
     std::int32_t values[SystemData::kVariableCount] = {};
     VariableStore& vars = m_Scenario->Variables();
     for (int i = 0; i < SystemData::kVariableCount; ++i) values[i] = vars.GetByIndex(i);
-    m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem);
-    if (m_ReadText.IsLoaded()) m_ReadText.Save();
+    const bool systemSaved =
+        m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem) != 0;
+    const bool readSaved = !m_ReadText.IsLoaded() || m_ReadText.Save() != 0;
+    if (!systemSaved || !readSaved) TellSaveFailed(systemSaved, readSaved);
     m_Mutex.Release();
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
     if (m_DxMovie) m_DxMovie->Stop();
@@ -390,7 +394,8 @@ bool CGameApp::RunOneFrame() {
             m_QuitRequested = 0;
         }
     }
-    if (m_Options.hasQuitAfter && m_Frame >= m_Options.quitAfter && m_Window.Exists()) {
+    if (((m_Options.hasQuitAfter && m_Frame >= m_Options.quitAfter) || QuitSignalled()) &&
+        m_Window.Exists()) {
         // The normal end of the program, without the question.
         m_Window.Destroy();
     }

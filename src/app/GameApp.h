@@ -43,6 +43,8 @@ public:
     // Entry steps before Create.
     bool CheckSingleInstance();
     bool ReadInstallPaths();
+    // True once the start-up steps all succeeded (the game was played).
+    bool StartedUp() const { return m_StartedUp; }
 
     // Quit confirmation: 1 when the question was asked.
     int AskQuit() override;
@@ -123,6 +125,11 @@ private:
     void Interrupt();
     void SendReturnToTitle(bool menuOrder);
     void ReadSettingsFile();
+    // Removes what a kill in the middle of an atomic write left behind.
+    void RemoveStaleWrites();
+    // The shutdown save could not write a file (full disk, read-only
+    // folder): the player is told once; the previous files are intact.
+    void TellSaveFailed(bool systemSaved, bool readTextSaved);
     int OpenArchivesAndTables();
     void PrepareSystemData();
     int InitReadText();

@@ -6,6 +6,7 @@
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "platform/Window.h"
 #include "res/ArchivesReady.h"
 #include "res/IniFile.h"
@@ -90,4 +91,28 @@ void CGameApp::ReadSettingsFile() {
     m_MovieSkip = 0;
     ini.Set(key, "OFF");
     if (!ini.Save(path)) ErrorLog().Printf("CGameApp::ReadSettingsFile %s を書けません", path.c_str());
+}
+
+void CGameApp::RemoveStaleWrites() {
+    const std::string registry = platform::RegistryKey::FileFor(platform::kGameRegistryKey);
+    const std::size_t slash = registry.rfind('/');
+    const std::string folders[] = {m_Paths.installDir + "sys/", m_Paths.installDir + "save/",
+                                   slash == std::string::npos ? "" : registry.substr(0, slash + 1)};
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        if (int n = platform::RemoveStaleTempFiles(folder))
+            ErrorLog().Printf("CGameApp: removed %d unfinished temporary file(s) in %s", n,
+                              folder.c_str());
+    }
+}
+
+void CGameApp::TellSaveFailed(bool systemSaved, bool readTextSaved) {
+    std::string text;
+    if (!systemSaved) text += "システムデータ(sys/system.dat)";
+    if (!readTextSaved) text += std::string(text.empty() ? "" : "と") + "既読情報(sys/kidoku.dat)";
+    text +=
+        "を保存できませんでした。\nディスクの空き容量と書き込みの権限を確かめて下さい。"
+        "前回までの内容はそのまま残っています。";
+    ErrorLog().Printf("CGameApp::Shutdown %s", text.c_str());
+    platform::ShowMessageBox(text, kGameTitle, MB_OK | MB_ICONERROR);
 }

@@ -21,9 +21,22 @@ bool CheckSingleInstance(platform::NamedMutex& mutex) {
         platform::ShowMessageBox(kLauncherRunningText, kGameTitle, MB_OK | MB_ICONERROR);
         return false;
     }
-    if (platform::NamedMutexExists(kAppMutexName)) return false;
+    if (platform::NamedMutexExists(kAppMutexName)) {
+        ErrorLog().Printf("CheckSingleInstance: the game already runs (%s)",
+                          platform::NamedMutexPath(kAppMutexName).c_str());
+        return false;
+    }
+    if (mutex.Create(kAppMutexName)) return true;
+    if (mutex.Unavailable()) {
+        // The lock is a convenience: without one the game still plays.
+        std::fprintf(stderr, "velunar: cannot create the lock file %s; running without it\n",
+                     platform::NamedMutexPath(kAppMutexName).c_str());
+        ErrorLog().Printf("CheckSingleInstance: no lock file %s, running without it",
+                          platform::NamedMutexPath(kAppMutexName).c_str());
+        return true;
+    }
     // Lost a race with another start: behave as a second instance.
-    return mutex.Create(kAppMutexName);
+    return false;
 }
 
 bool ReadInstallPaths(InstallPaths& out) {

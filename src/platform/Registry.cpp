@@ -42,8 +42,22 @@ void RegistryKey::Create(const std::string& keyPath) {
 bool RegistryKey::Open(const std::string& keyPath) {
     Create(keyPath);
     std::string text;
-    if (!ReadWholeFile(m_File, text)) return false;
-    size_t pos = 0;
+    const ReadStatus status = ReadFileUpTo(m_File, kMaxFileBytes, text);
+    if (status == ReadStatus::TooLarge) {
+        // Not something we wrote: set it aside (as damaged) and read as if absent.
+        const std::string bad = m_File + ".bad";
+        const bool kept = RenameFile(m_File, bad);
+        std::fprintf(stderr, "velunar: %s is too large to be a settings file%s\n", m_File.c_str(),
+                     kept ? "; kept as .bad" : "");
+        return false;
+    }
+    if (status != ReadStatus::Ok) {
+        if (status != ReadStatus::Missing)
+            std::fprintf(stderr, "velunar: %s %s\n", m_File.c_str(), ReadStatusText(status));
+        return false;
+    }
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    size_t pos = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();

@@ -30,8 +30,10 @@ public:
 
     const std::string& FilePath() const { return m_File; }
     static std::string FileFor(const std::string& keyPath);
+    // A key's file is a few hundred bytes; a larger one than this is not ours.
+    static constexpr std::uint64_t kMaxFileBytes = 1u << 20;
 
-private:
+  private:
     std::string m_File;
     std::map<std::string, std::string> m_Values;
 };

@@ -151,6 +151,8 @@ int ArcArchive::LoadIndex(std::uint64_t fileSize) {
     m_Compressed = flag;
     m_Count = count;
     m_Entries.reserve(count);
+    constexpr std::uint32_t kRefusedLinesLogged = 10;
+    std::uint32_t refused = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* p = index.data() + std::size_t(i) * kArcEntrySize;
         EntryInfo info{};
@@ -169,10 +171,15 @@ int ArcArchive::LoadIndex(std::uint64_t fileSize) {
             }
         }
         if (!info.problem.empty()) {
-            ErrorLog().Printf(
-                "ArcArchive::Open %s: entry %u \"%s\" refused: %s (size %u, stored %u, offset %u)",
-                logPath.c_str(), i, LogName(info.name).c_str(), info.problem.c_str(), e.size,
-                e.storedSize, e.offset);
+            // The first few are told one by one; a count that covers garbage
+            // would otherwise write a line for every one of millions.
+            if (++refused <= kRefusedLinesLogged) {
+                ErrorLog().Printf(
+                    "ArcArchive::Open %s: entry %u \"%s\" refused: %s (size %u, stored %u, "
+                    "offset %u)",
+                    logPath.c_str(), i, LogName(info.name).c_str(), info.problem.c_str(), e.size,
+                    e.storedSize, e.offset);
+            }
         } else {
             // The folded name is the key; a name of 32 bytes without NUL is
             // taken as those 32 bytes.
@@ -183,6 +190,11 @@ int ArcArchive::LoadIndex(std::uint64_t fileSize) {
             m_Index[std::string(ix.entry.name, strnlen(ix.entry.name, kArcNameSize))] = ix;
         }
         m_Entries.push_back(std::move(info));
+    }
+    if (refused > kRefusedLinesLogged) {
+        ErrorLog().Printf(
+            "ArcArchive::Open %s: %u of %u entries refused in all (%u more not listed)",
+            logPath.c_str(), refused, count, refused - kRefusedLinesLogged);
     }
     m_Open = 1;
     return 1;

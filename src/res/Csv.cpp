@@ -123,7 +123,12 @@ bool ReadStartupTable(IResourceSource& script, const char* name, const char* who
         return false;
     }
     if (!script.ReadAll(name, out)) {
-        platform::ShowMessageBox("スクリプトがありません", "ERROR", MB_OK);
+        // Name the table: the script archive itself is there.
+        std::uint32_t size = 0;
+        const bool present = script.GetSize(name, size) != 0;
+        platform::ShowMessageBox(
+            std::string(name) + (present ? "が読み込めませんでした。" : "ファイルがありません"),
+            "ERROR", MB_OK);
         return false;
     }
     return true;

@@ -58,8 +58,9 @@ class CTableFile {
     std::vector<std::uint8_t> m_Data;
 };
 
-// Reads a start-up table member whole. A member that is missing or cannot be
-// read shows "スクリプトがありません" (caption "ERROR"); false then, and also
+// Reads a start-up table member whole. A missing member shows
+// "<name>ファイルがありません", one that cannot be read "<name>が読み込めません
+// でした。" (caption "ERROR"); false then, and also
 // (with a log line, no box) while the archives are not ready.
 bool ReadStartupTable(IResourceSource& script, const char* name, const char* who,
                       std::vector<std::uint8_t>& out);

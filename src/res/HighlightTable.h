@@ -20,7 +20,7 @@ class HighlightTable {
     static constexpr const char* kFileName = "highlight.csv";
 
     // Reads "highlight.csv" from the script archive. 0 when the archives are
-    // not ready or the member is missing ("スクリプトがありません" shown).
+    // not ready or the member is missing ("<name>ファイルがありません" shown).
     [[nodiscard]] int Load(IResourceSource& script);
     int Parse(const std::uint8_t* data, std::size_t size);
     void Clear();

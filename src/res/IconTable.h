@@ -21,7 +21,7 @@ class IconTable {
     static constexpr const char* kFileName = "iconlist.csv";
 
     // Reads "iconlist.csv" from the script archive. 0 when the archives are
-    // not ready or the member is missing ("スクリプトがありません" shown).
+    // not ready or the member is missing ("<name>ファイルがありません" shown).
     [[nodiscard]] int Load(IResourceSource& script);
     // Parses a table already in memory; returns the row count.
     int Parse(const std::uint8_t* data, std::size_t size);

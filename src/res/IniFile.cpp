@@ -8,7 +8,20 @@
 
 int CIniFile::Load(const std::string& path) {
     std::string text;
-    if (!platform::ReadWholeFile(path, text)) return 0;
+    const platform::ReadStatus status = platform::ReadFileUpTo(path, kMaxFileBytes, text);
+    if (status == platform::ReadStatus::TooLarge) {
+        const bool kept = platform::RenameFile(path, path + ".bad");
+        ErrorLog().Printf("CIniFile::Load %s is too large (%lld bytes)%s", path.c_str(),
+                          static_cast<long long>(platform::FileSize(kept ? path + ".bad" : path)),
+                          kept ? ", kept as .bad" : ", could not be set aside");
+        return 0;
+    }
+    if (status != platform::ReadStatus::Ok) {
+        if (status != platform::ReadStatus::Missing)
+            ErrorLog().Printf("CIniFile::Load %s %s", path.c_str(),
+                              platform::ReadStatusText(status));
+        return 0;
+    }
     Parse(text);
     return 1;
 }

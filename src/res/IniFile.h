@@ -9,6 +9,7 @@
 // key "=" value CR LF, atomically.
 // Results: 1 on success and 0 on failure, as everywhere in res/.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ class IResourceSource;
 
 class CIniFile {
   public:
+    // A settings file is a few lines; a larger one is set aside as damaged
+    // ("<path>.bad") without being read.
+    static constexpr std::uint64_t kMaxFileBytes = 1u << 20;
+
     // 1 when the file could be read (its pairs replace the current ones), 0
     // when it cannot be read (the current pairs are kept).
     [[nodiscard]] int Load(const std::string& path);

@@ -104,16 +104,20 @@ int SystemData::Load(const std::string& installDir, IResourceSource& script,
         return 0;
     }
     std::vector<std::uint8_t> bytes;
-    bool read = platform::ReadWholeFile(path, bytes);
+    // The size is checked before anything is read: a huge file costs nothing.
+    const platform::ReadStatus status = platform::ReadFileUpTo(path, kFileSize, bytes);
+    const bool read = status == platform::ReadStatus::Ok;
     if (!read || bytes.size() != kFileSize) {
         // Not a record of ours (or not readable): keep it aside for a look and
         // start from the defaults; the next save writes a good file.
         const std::string bad = path + ".bad";
         bool kept = platform::RenameFile(path, bad);
-        ErrorLog().Printf("SystemData::Load %s %s (%zu bytes, expected %zu), defaults used%s",
-                          path.c_str(), read ? "has the wrong size" : "cannot be read",
-                          bytes.size(), kFileSize,
-                          kept ? ", kept as system.dat.bad" : ", could not be set aside");
+        ErrorLog().Printf(
+            "SystemData::Load %s %s (%lld bytes, expected %zu), defaults used%s", path.c_str(),
+            read ? "has the wrong size" : platform::ReadStatusText(status),
+            static_cast<long long>(read ? static_cast<std::int64_t>(bytes.size())
+                                        : platform::FileSize(kept ? bad : path)),
+            kFileSize, kept ? ", kept as system.dat.bad" : ", could not be set aside");
         SetDefaults(false, script);
         return 0;
     }

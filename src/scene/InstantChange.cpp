@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/ErrorLog.h"
+#include "core/ResourceSource.h"
 #include "platform/Encoding.h"
 #include "platform/Window.h"
 #include "res/Csv.h"
@@ -60,6 +61,14 @@ int CInstantChange::Setup(const TransitionParams& p) {
                     0) {
                 ErrorLog().Printf("CInstantChange::Start picture %s not loaded", e.name);
                 FreeTemporary();
+                // A picture that is there but cannot be decoded is the
+                // picture's fault, not the table's.
+                std::uint32_t size = 0;
+                if (m_Env->pictures && m_Env->pictures->GetSize(e.name, size)) {
+                    platform::ShowMessageBox(std::string(e.name) + "の画像データが壊れています。",
+                                             "ERROR", MB_OK);
+                    return 0;
+                }
                 return Fail(kPictureMissing);
             }
             it = loaded.emplace(e.name, static_cast<int>(m_Pictures.size())).first;

@@ -24,8 +24,13 @@
 namespace {
 
 // A run of statements that never waits would hold the frame for ever; past
-// this many statements in one frame the run goes on in the next frame.
-constexpr int kMaxStatementsPerFrame = 100000;
+// this many statements in one frame the run goes on in the next frame. A few
+// thousand cost a few milliseconds, so a script caught in a loop without a
+// wait still leaves the frame rate (and the player's menu and close) intact.
+constexpr int kMaxStatementsPerFrame = 4096;
+// While a run spins, the guard says so on its first frame and then once per
+// this many frames.
+constexpr int kSpinLogEvery = 600;
 
 bool NameIs(std::string_view name, const char* want) {
     size_t n = std::strlen(want);
@@ -349,11 +354,16 @@ void CGameMain::RunStatements() {
         // A command that started a task the game waits for (a movie) ends the run.
         if (m_Link.IsDone()) return;
         if (!StopsRun(result)) continue;  // 0, 1, 10, 16, 20, 22, 23 ...
+        m_SpinFrames = 0;
         HandleStop(result);
         return;
     }
-    ErrorLog().Printf("CGameMain::RunStatements %d statements without a wait; going on next frame",
-                      kMaxStatementsPerFrame);
+    if (m_SpinFrames++ % kSpinLogEvery == 0) {
+        ErrorLog().Printf(
+            "CGameMain::RunStatements %d statements without a wait; going on next frame (%d frames "
+            "so far)",
+            kMaxStatementsPerFrame, m_SpinFrames);
+    }
 }
 
 void CGameMain::HandleStop(int result) {

@@ -209,6 +209,7 @@ private:
     PlayState* m_Play = &m_OwnPlay;
     int m_EndRequest = 0;
     int m_EndSeen = 0;
+    int m_SpinFrames = 0;  // frames in a row that ran out of statements without a wait
     int m_ClickPending = 0;
     int m_ClickFromWheel = 0;
     int m_RightClickPending = 0;

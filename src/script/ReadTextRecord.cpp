@@ -60,6 +60,25 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// A member name as an archive holds it: not empty, no control bytes, whole
+// Shift-JIS characters. Names unscrambled with the wrong key or overwritten
+// by garbage fail this almost always.
+bool IsPlausibleName(const std::uint8_t* name, std::size_t len) {
+    if (len == 0) return false;
+    for (std::size_t i = 0; i < len; ++i) {
+        const unsigned char c = name[i];
+        if (c < 0x20 || c == 0x7F) return false;
+        if (platform::IsSjisLead(c)) {
+            if (i + 1 >= len) return false;
+            const unsigned char t = name[++i];
+            if (t < 0x40 || t == 0x7F || t > 0xFC) return false;
+        } else if (c >= 0x80 && !(c >= 0xA1 && c <= 0xDF)) {
+            return false;  // neither ASCII, a half-width kana nor a lead byte
+        }
+    }
+    return true;
+}
+
 bool EndsWithCsv(const std::string& name) {
     if (name.size() < 4) return false;
     return EqualNoCase(name.c_str() + name.size() - 4, ".csv", 4);
@@ -143,8 +162,14 @@ bool ReadTextTracker::Adopt(std::vector<std::uint8_t>& bytes, std::string& why) 
     std::uint8_t* names = bytes.data() + 4;
     Scramble(names, 32 * static_cast<std::size_t>(n), -1);
     for (std::int32_t i = 0; i < n; ++i) {
-        if (!std::memchr(names + 32 * static_cast<std::size_t>(i), 0, kNameSize)) {
+        const std::uint8_t* name = names + 32 * static_cast<std::size_t>(i);
+        const void* end = std::memchr(name, 0, kNameSize);
+        if (!end) {
             why = "member name without its end (wrong key?)";
+            return false;
+        }
+        if (!IsPlausibleName(name, static_cast<const std::uint8_t*>(end) - name)) {
+            why = "member name table damaged (wrong key?)";
             return false;
         }
     }
@@ -174,7 +199,12 @@ int ReadTextTracker::Load(IResourceSource& script, const std::vector<std::string
         }
         if (!read) why = "cannot be read";
     }
-    if (read && Adopt(bytes, why)) return 1;
+    if (read && Adopt(bytes, why)) {
+        if (SharesAScript(members)) return 1;
+        why = "no member name of the script archive in its name table";
+        m_Data.clear();
+        m_Count = 0;
+    }
 
     const std::string bad = path + ".bad";
     bool kept = platform::RenameFile(path, bad);
@@ -194,6 +224,7 @@ int ReadTextTracker::Create(IResourceSource& script, const std::vector<std::stri
     const std::int32_t n = static_cast<std::int32_t>(members.size());
 
     std::vector<std::int32_t> counts(members.size(), 0);
+    std::size_t unreadable = 0;
     std::uint64_t total = 0;
     std::vector<std::uint8_t> text;
     for (std::size_t i = 0; i < members.size(); ++i) {
@@ -206,8 +237,14 @@ int ReadTextTracker::Create(IResourceSource& script, const std::vector<std::stri
             continue;
         }
         if (!ok) {
-            platform::ShowMessageBox(kMemberUnreadableText, platform::ToUtf8(members[i]),
-                                     MB_OK | MB_ICONERROR);
+            // One box for the first; a damaged archive may have hundreds.
+            if (++unreadable == 1) {
+                platform::ShowMessageBox(kMemberUnreadableText, platform::ToUtf8(members[i]),
+                                         MB_OK | MB_ICONERROR);
+            } else {
+                ErrorLog().Printf("ReadTextTracker::Create %s: %s", kMemberUnreadableText,
+                                  platform::ToUtf8(members[i]).c_str());
+            }
             continue;
         }
         counts[i] = CountKeyWaits(text.data(), text.size());
@@ -215,6 +252,9 @@ int ReadTextTracker::Create(IResourceSource& script, const std::vector<std::stri
     }
     text.clear();
     text.shrink_to_fit();
+    if (unreadable > 1)
+        ErrorLog().Printf("ReadTextTracker::Create %zu archive members could not be read",
+                          unreadable);
 
     const std::uint64_t size = total + 36ull * static_cast<std::uint64_t>(n) + kSpareBytes + 4;
     if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
@@ -282,9 +322,16 @@ std::int32_t ReadTextTracker::BlockOffset(int record) const {
                     4 * static_cast<std::size_t>(record));
 }
 
+void ReadTextTracker::NotLoaded() {
+    // Every click wait asks; the player hears it once per run.
+    if (m_NotLoadedShown) return;
+    m_NotLoadedShown = true;
+    ErrorBox(kNotLoadedText);
+}
+
 int ReadTextTracker::RecordNumber(const char* scriptName) {
     if (m_Data.empty()) {
-        ErrorBox(kNotLoadedText);
+        NotLoaded();
         return 0;
     }
     const std::size_t len = scriptName ? std::strlen(scriptName) : 0;
@@ -298,8 +345,30 @@ int ReadTextTracker::RecordNumber(const char* scriptName) {
             }
         }
     }
-    ErrorBox(kNameNotFoundText);
+    // One box per script name and run; a script that is not in the record
+    // would otherwise ask at every click wait.
+    const std::string name = scriptName ? scriptName : "";
+    if (m_NotFoundReported.insert(name).second) {
+        ErrorBox(kNameNotFoundText);
+    } else {
+        ErrorLog().Printf("ReadTextTracker: %s %s", kNameNotFoundText, name.c_str());
+    }
     return -1;
+}
+
+bool ReadTextTracker::SharesAScript(const std::vector<std::string>& members) const {
+    bool anyScript = false;
+    for (const std::string& m : members) {
+        if (EndsWithCsv(m) || m.empty() || m.size() >= kNameSize) continue;
+        anyScript = true;
+        for (int i = 0; i < m_Count; ++i) {
+            const char* stored =
+                reinterpret_cast<const char*>(m_Data.data() + 4 + 32 * static_cast<std::size_t>(i));
+            if (stored[m.size()] == '\0' && EqualNoCase(stored, m.c_str(), m.size())) return true;
+        }
+    }
+    // Without scripts to compare there is nothing to say against the file.
+    return !anyScript;
 }
 
 int ReadTextTracker::KeyWaitNumber(const IStatementList& statements, int k) {
@@ -326,7 +395,7 @@ std::size_t ReadTextTracker::FlagIndex(int record, int number) const {
 
 int ReadTextTracker::GetFlag(int record, int number) {
     if (m_Data.empty()) {
-        ErrorBox(kNotLoadedText);
+        NotLoaded();
         return 0;
     }
     const std::size_t index = FlagIndex(record, number);
@@ -335,7 +404,7 @@ int ReadTextTracker::GetFlag(int record, int number) {
 
 void ReadTextTracker::SetFlag(int record, int number, std::uint8_t value) {
     if (m_Data.empty()) {
-        ErrorBox(kNotLoadedText);
+        NotLoaded();
         return;
     }
     const std::size_t index = FlagIndex(record, number);

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,10 +121,16 @@ class ReadTextTracker {
     void Scramble(std::uint8_t* names, std::size_t size, int direction) const;
     // Checks a file image; on success keeps it (names unscrambled).
     bool Adopt(std::vector<std::uint8_t>& bytes, std::string& why);
+    // True when some script of the archive has a record (or there are no
+    // scripts to look for): a name table that knows none of them is damage.
+    bool SharesAScript(const std::vector<std::string>& members) const;
 
     std::string m_InstallDir;
     std::string m_Key;
     std::vector<std::uint8_t> m_Data;  // the file image, names plain
     int m_Count = 0;                   // N
     int m_PageRead = 0;
+    std::set<std::string> m_NotFoundReported;  // names whose box has been shown
+    bool m_NotLoadedShown = false;
+    void NotLoaded();
 };

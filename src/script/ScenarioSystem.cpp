@@ -301,7 +301,8 @@ bool ScenarioSystem::LoadVariables() {
     std::vector<std::uint8_t> bytes;
     if (!m_Source || !m_Source->ReadAll("num.csv", bytes)) {
         ErrorLog().Printf("ScenarioSystem::LoadVariables num.csv not readable");
-        ShowError("スクリプトがありません");
+        // Name the missing table: the script archive itself is open.
+        ShowError("num.csvファイルがありません");
         ShowError("変数データの読み込みに失敗しました");
         return false;
     }

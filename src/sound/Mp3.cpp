@@ -138,6 +138,11 @@ int CMp3::Open(const std::uint8_t* data, std::size_t size) {
         return wr;
     }
     if (wr == kWaveOk) {
+        if (const char* fault = WaveFormatFault(w)) {
+            ErrorLog().Printf("CSoundBuffer::非対応のWAVE FORMAT (%s)", fault);
+            Close();
+            return 6;
+        }
         if (IsPlayablePcm(w)) {
             m_Kind = Kind::WavePcm;
             m_Pcm0 = w.data;
@@ -277,8 +282,9 @@ bool CMp3::DecodeAhead(int loop) {
 
 int CMp3::CopyPcm(std::uint8_t* dst, std::uint32_t n, int loop) {
     CriticalSectionLock lock(m_Cs);
+    const std::uint8_t silence = SilenceByte(m_Format.bits);
     if (m_Kind == Kind::None) {
-        std::memset(dst, 0, n);
+        std::memset(dst, silence, n);
         return 99;
     }
     // A loop requested after the end was reached starts the source again.
@@ -298,7 +304,7 @@ int CMp3::CopyPcm(std::uint8_t* dst, std::uint32_t n, int loop) {
             m_Valid = 0;
         }
         if (!DecodeAhead(loop)) {
-            std::memset(dst + done, 0, n - done);
+            std::memset(dst + done, silence, n - done);
             return 99;
         }
     }

@@ -74,7 +74,11 @@ int CSoundBuffer::CreateStaticSoundBuffer(const std::uint8_t* data, std::uint32_
             ErrorLog().Printf(
                 "CSoundBuffer::CreateStaticSoundBuffer : チャンクの長さがファイルを越えている");
         }
-        if (w.formatTag == kWaveFormatPcm) {
+        if (const char* fault = WaveFormatFault(w)) {
+            ErrorLog().Printf("CSoundBuffer::非対応のWAVE FORMAT (%s)", fault);
+            return kSbUnsupportedWave;
+        }
+        if (w.formatTag == kWaveFormatPcm && (w.bits == 8 || w.bits == 16)) {
             if (!IsPlayablePcm(w)) {
                 ErrorLog().Printf("CSoundBuffer::非対応のWAVE FORMAT");
                 return kSbUnsupportedWave;
@@ -197,7 +201,7 @@ int CSoundBuffer::CreateStreamSoundBuffer(const std::uint8_t* data, std::uint32_
 int CSoundBuffer::FillFromDecoder(std::uint8_t* dst, std::uint32_t n, int loop) {
     if (m_Mp3.IsOpen()) return m_Mp3.CopyPcm(dst, n, loop);
     if (m_Ogg.IsOpen()) return m_Ogg.Read(dst, n, loop);
-    std::memset(dst, 0, n);
+    std::memset(dst, m_Dsb ? SilenceByte(m_Dsb->Format().bits) : 0, n);
     return kSbEndOfSource;
 }
 

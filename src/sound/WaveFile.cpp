@@ -54,3 +54,16 @@ bool IsPlayablePcm(const WaveInfo& w) {
            (w.bits == 8 || w.bits == 16) && w.blockAlign == w.channels * w.bits / 8 &&
            w.rate >= 1000 && w.rate <= 192000;
 }
+
+const char* WaveFormatFault(const WaveInfo& w) {
+    if (w.channels == 0) return "no channels";
+    if (w.rate == 0) return "sample rate 0";
+    if (w.formatTag != kWaveFormatPcm) return nullptr;
+    if (w.bits != 8 && w.bits != 16 && w.bits != 24 && w.bits != 32)
+        return "PCM sample size is not 8, 16, 24 or 32 bits";
+    const std::uint32_t align = static_cast<std::uint32_t>(w.channels) * (w.bits / 8);
+    if (w.blockAlign != align) return "block align does not match channels and sample size";
+    if (static_cast<std::uint64_t>(w.bytesPerSecond) != static_cast<std::uint64_t>(w.rate) * align)
+        return "byte rate does not match sample rate and block align";
+    return nullptr;
+}

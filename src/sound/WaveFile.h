@@ -38,6 +38,16 @@ int ParseWave(const std::uint8_t* bytes, std::size_t size, WaveInfo& out);
 // 8 or 16 bits, consistent block align, a sane rate).
 bool IsPlayablePcm(const WaveInfo& w);
 
+// Why a "fmt " description cannot be true, or nullptr when it can: PCM with
+// a sample size other than 8/16/24/32 bits (compressed data labelled as PCM),
+// no channels or no rate, a block align or byte rate that does not follow from
+// the rest. Such files are refused rather than played as noise.
+const char* WaveFormatFault(const WaveInfo& w);
+
+// The byte that is silence in PCM of this many bits (unsigned 8-bit data is
+// centred on 0x80, everything else on 0).
+inline std::uint8_t SilenceByte(int bits) { return bits == 8 ? 0x80 : 0; }
+
 inline std::uint32_t ReadLe32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);

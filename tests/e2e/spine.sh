@@ -8,9 +8,9 @@ for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAM
 
 # Not installed: no registry, no --game.
 rc=0; "$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t1.txt" || rc=$?
-expect_eq "$rc" 0 "exit code when not installed"
+expect_eq "$rc" 1 "exit code when not installed"
 expect_line "$SCRATCH/t1.txt" '^F0 MSGBOX 『ヴェルナール』 \| 『ヴェルナール』がインストールされていません。 -> OK$' "not-installed message"
-expect_line "$SCRATCH/t1.txt" '^F0 EXIT 0$' "exit line"
+expect_line "$SCRATCH/t1.txt" '^F0 EXIT 1$' "exit line"
 
 # Registry written by --install, but one value missing: still not installed.
 "$VELUNAR" --install "$GAME" > /dev/null
@@ -24,6 +24,7 @@ flock -o "$XDG_RUNTIME_DIR/VELUNAR_menu.lock" sleep 30 >/dev/null 2>&1 &
 LAUNCHER=$!
 sleep 0.3
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t3.txt"
+expect_eq "$?" 1 "exit code while the launcher runs"
 expect_line "$SCRATCH/t3.txt" '^F0 MSGBOX 『ヴェルナール』 \| 起動メニューが起動されています、起動メニューを終了して再度起動して下さい。 -> OK$' "launcher message"
 kill $LAUNCHER; wait $LAUNCHER 2>/dev/null || true
 

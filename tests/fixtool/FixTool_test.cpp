@@ -372,12 +372,12 @@ TEST_F(FixToolTest, SecondCopyLeavesSilentlyWhileTheFirstWaitsForConfirmation) {
     EXPECT_EQ(RunTool(IDCANCEL), FixOutcome::Cancelled);
 }
 
-TEST_F(FixToolTest, RunsWithoutItsGuardWhenNoLockCanBeMade) {
-    // The lock folder is gone: no mutex can exist or be made, which must not
-    // pass for another copy running.
+TEST_F(FixToolTest, RunsWhenTheLockFolderIsGone) {
+    // The lock folder is gone: the locks move to /tmp/<uid>-NAME.lock, and
+    // the missing folder must not pass for another copy running.
     fs::remove_all(locks);
     EXPECT_EQ(RunTool(IDOK), FixOutcome::Completed);
-    EXPECT_FALSE(fixMutexHeldDuringConfirm);
+    EXPECT_TRUE(fixMutexHeldDuringConfirm);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, fixtool::CompletedText());
     EXPECT_EQ(ReadText(game / "Script.arc"), "new script");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -87,6 +90,56 @@ TEST(Files, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
     EXPECT_EQ(platform::ListDirectory(dir).size(), 1u);
     // A folder that does not exist: failure, nothing written.
     EXPECT_FALSE(platform::WriteFileAtomic(dir + "/missing/x.dat", std::string("x")));
+}
+
+// A registry file written by an editor that adds a byte-order mark reads as
+// the same file; one too large to be ours is set aside, not read.
+TEST(Registry, ByteOrderMarkIsSkippedAndAHugeFileIsSetAside) {
+    std::string dir = FreshDir("regbom");
+    const std::string file = dir + "/velunar.reg";
+    setenv("VELUNAR_REGISTRY", file.c_str(), 1);
+    ASSERT_TRUE(platform::WriteFileAtomic(
+        file, std::string("\xEF\xBB\xBFINSTALL_PATH=/games/v/\r\nMEDIA_TYPE=DIR\n")));
+    platform::RegistryKey r;
+    ASSERT_TRUE(r.Open(platform::kGameRegistryKey));
+    std::string s;
+    EXPECT_TRUE(r.GetString("INSTALL_PATH", s));
+    EXPECT_EQ(s, "/games/v/");
+    EXPECT_TRUE(r.GetString("MEDIA_TYPE", s));
+
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        std::filesystem::resize_file(file, 1ull << 30);  // sparse: no room taken
+    }
+    platform::RegistryKey big;
+    EXPECT_FALSE(big.Open(platform::kGameRegistryKey));
+    EXPECT_FALSE(platform::FileExists(file));
+    EXPECT_EQ(platform::FileSize(file + ".bad"), std::int64_t{1} << 30);
+    unsetenv("VELUNAR_REGISTRY");
+    std::filesystem::remove_all(dir);
+}
+
+// A runtime folder that is missing costs the lock nothing: the lock moves to
+// /tmp/<uid>-NAME.lock and still keeps a second holder out.
+TEST(NamedMutex, MissingRuntimeFolderFallsBackToTmp) {
+    std::string dir = FreshDir("rtgone");
+    setenv("XDG_RUNTIME_DIR", (dir + "/not-there").c_str(), 1);
+    const std::string name = "VELUNAR_test" + std::to_string(::getpid());
+    EXPECT_EQ(platform::NamedMutexPath(name),
+              "/tmp/" + std::to_string(::getuid()) + "-" + name + ".lock");
+    {
+        platform::NamedMutex m;
+        ASSERT_TRUE(m.Create(name));
+        EXPECT_FALSE(m.Unavailable());
+        EXPECT_TRUE(platform::NamedMutexExists(name));
+        platform::NamedMutex second;
+        EXPECT_FALSE(second.Create(name));
+        EXPECT_FALSE(second.Unavailable());  // held by another, not impossible
+    }
+    platform::RemoveFile(platform::NamedMutexPath(name));
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

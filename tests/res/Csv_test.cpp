@@ -129,12 +129,13 @@ TEST_F(TablesTest, IconTableLimitsAndLoad) {
     EXPECT_EQ(t.FindRow("icon255"), -1);
     EXPECT_EQ(std::string(t.PictureName(0)), std::string(31, 'p'));
 
-    // Missing member: the box, and no table.
+    // Missing member: a box that names the table (not "no script"), and no table.
     FakeSource empty;
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.Load(empty), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: スクリプトがありません"),
-              std::string::npos);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("ERROR: iconlist.csvファイルがありません"), std::string::npos) << err;
+    EXPECT_EQ(err.find("スクリプトがありません"), std::string::npos) << err;
 
     // Archives not ready: nothing is parsed.
     SetArchivesReady(false);

@@ -62,4 +62,21 @@ TEST(IniFile, MovieSkipSettingRoundTrip) {
     std::filesystem::remove_all(dir);
 }
 
+// A settings file far larger than any we write is set aside unread.
+TEST(IniFile, AHugeFileIsSetAsideUnread) {
+    auto dir = std::filesystem::temp_directory_path() / "velunar_ini_huge_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "setting.ini").string();
+    ASSERT_TRUE(platform::WriteFileAtomic(path, std::string("a=1\r\n")));
+    std::filesystem::resize_file(path, 1ull << 30);  // sparse
+    CIniFile ini;
+    ini.Set("kept", "yes");
+    EXPECT_EQ(ini.Load(path), 0);
+    EXPECT_EQ(ini.Get("kept"), "yes");
+    EXPECT_FALSE(platform::FileExists(path));
+    EXPECT_EQ(platform::FileSize(path + ".bad"), std::int64_t{1} << 30);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

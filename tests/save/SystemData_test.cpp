@@ -282,6 +282,26 @@ TEST_F(SystemDataTest, WrongSizeIsSetAsideAndDefaultsUsed) {
     }
 }
 
+// An 8 GiB file (sparse) is judged by its size alone: set aside at once,
+// nothing allocated for it.
+TEST_F(SystemDataTest, AHugeFileIsSetAsideWithoutBeingRead) {
+    fs::create_directories(m_Dir + "sys");
+    {
+        std::FILE* f = std::fopen(SysPath().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    fs::resize_file(SysPath(), 8ull << 30);
+    auto data = std::make_unique<SystemData>();
+    EXPECT_EQ(data->Load(m_Dir, m_Script, m_Vars.Access()), 0);
+    EXPECT_EQ(data->m_TextSpeed, 3);
+    EXPECT_FALSE(platform::FileExists(SysPath()));
+    EXPECT_EQ(platform::FileSize(SysPath() + ".bad"), std::int64_t{8} << 30);
+    const std::string log = ErrorLog().LastMessage();
+    EXPECT_NE(log.find("too large"), std::string::npos) << log;
+    fs::remove(SysPath() + ".bad");
+}
+
 TEST_F(SystemDataTest, TextFieldsOfAFileEndWithinTheirSize) {
     fs::create_directories(m_Dir + "sys");
     ASSERT_TRUE(platform::WriteFileAtomic(SysPath(), std::string(34816, 'A')));

@@ -148,4 +148,20 @@ TEST(TransitionInstantChange, DefinitionErrorsShowTheirMessageAndStartNothing) {
     }
 }
 
+// A listed picture that is there but cannot be decoded is named as broken;
+// the table is not blamed.
+TEST(TransitionInstantChange, ABrokenPictureIsNamedNotTheTable) {
+    InstantRig rig;
+    rig.pictures.members["p1"].resize(40);  // a BMP cut inside its header
+    rig.running = 1;
+    rig.Table(kTable);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.Start({"InstantChange", "door", "1"}), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("p1の画像データが壊れています。"), std::string::npos) << err;
+    EXPECT_EQ(err.find("InstantChange.csv"), std::string::npos) << err;
+    EXPECT_FALSE(rig.Task()->IsActive());
+    EXPECT_EQ(rig.running, 0);
+}
+
 }  // namespace

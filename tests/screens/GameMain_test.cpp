@@ -128,6 +128,24 @@ protected:
     }
 };
 
+// A long run without a wait is spread over frames of a bounded number of
+// statements, so the frame rate holds; the run still gets to its wait.
+TEST_F(GameMainTest, LongRunWithoutAWaitYieldsEveryFewThousandStatements) {
+    std::string script;
+    for (int i = 0; i < 30000; ++i) script += "<JumpClear>\n";
+    Begin(script + "頁<KW>\n#\n");
+    Frames(1);
+    EXPECT_GT(Next(), 1000);
+    EXPECT_LE(Next(), 8192) << "one frame ran too many statements";
+    int frames = 1;
+    while (!m_Game.PageWaiting() && frames < 40) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_TRUE(m_Game.PageWaiting());
+    EXPECT_GE(frames, 4);
+}
+
 TEST_F(GameMainTest, ClickDuringRevealCompletesPageAndTheNextClickAdvances) {
     Begin("一頁目<KW>\n二頁目<KW>\n#\n");
     Frames(2);  // statements run up to the first wait; reveal under way

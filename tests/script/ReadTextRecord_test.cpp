@@ -240,18 +240,31 @@ TEST_F(ReadTextTrackerTest, WaitsWithoutAFlagReadUnreadAndWriteNothing) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(ReadTextTrackerTest, WithoutABlockEveryAccessSaysSo) {
+// Every access without a block fails, but the player hears it once per run
+// (each click wait would ask again).
+TEST_F(ReadTextTrackerTest, WithoutABlockAccessesFailAndSaySoOnce) {
     ReadTextTracker t(m_Dir);
     BoxRecorder boxes("readtext_boxes");
     EXPECT_EQ(t.RecordNumber("ch01.txt"), 0);
     EXPECT_EQ(t.GetFlag(0, 1), 0);
     t.SetFlag(0, 1, 1);
-    EXPECT_EQ(t.AtKeyWait("ch01.txt", {"<KW>", "x"}, 1), 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(t.AtKeyWait("ch01.txt", {"<KW>", "x"}, 1), 0);
     EXPECT_EQ(t.Save(), 0);
     auto shown = boxes.Boxes();
-    ASSERT_EQ(shown.size(), 4u);
-    for (const auto& b : shown) EXPECT_EQ(b, "ERROR | 既読情報が設定されていません");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "ERROR | 既読情報が設定されていません");
     EXPECT_FALSE(platform::FileExists(KidokuPath()));
+}
+
+// A script missing from the record is told once per name and run, not at
+// every click wait.
+TEST_F(ReadTextTrackerTest, AMissingScriptIsToldOncePerName) {
+    ReadTextTracker t(m_Dir);
+    ASSERT_EQ(t.Create(m_Archive, m_Archive.Names()), 1);
+    BoxRecorder boxes("readtext_boxes");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(t.AtKeyWait("missing.txt", {"<KW>", "x"}, 1), 0);
+    EXPECT_EQ(t.AtKeyWait("other.txt", {"<KW>", "x"}, 1), 0);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 TEST_F(ReadTextTrackerTest, UnreadableMemberIsNamedInTheCaptionAndCountsNothing) {
@@ -259,9 +272,11 @@ TEST_F(ReadTextTrackerTest, UnreadableMemberIsNamedInTheCaptionAndCountsNothing)
     arc.Add("a.txt", "<KW>");
     arc.AddUnreadable("\x83\x65\x83\x58\x83\x67.txt");  // "テスト.txt"
     arc.Add("b.txt", "<KW>");
+    for (int i = 0; i < 20; ++i) arc.AddUnreadable("junk" + std::to_string(i));
     ReadTextTracker t(m_Dir);
     BoxRecorder boxes("readtext_boxes");
     ASSERT_EQ(t.Create(arc, arc.Names()), 1);
+    // One box for the first unreadable member; the other 20 go to the log.
     auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "テスト.txt | 既読情報がありません");
@@ -279,6 +294,15 @@ TEST_F(ReadTextTrackerTest, DamagedFilesAreSetAsideAndRebuilt) {
         good = t.FileBytes();
     }
     const size_t n = 3;
+    // Files of the same shape whose name tables hold garbage (terminated
+    // and scrambled as ours are), or names of another archive.
+    auto madeFrom = [&](std::vector<std::string> names) {
+        MemoryArchive other;
+        for (const auto& name : names) other.Add(name, "<KW>");
+        ReadTextTracker t(m_Dir + "other/");
+        EXPECT_EQ(t.Create(other, other.Names()), 1);
+        return t.FileBytes();
+    };
     auto withInt = [&](size_t at, std::int32_t v) {
         auto b = good;
         std::memcpy(b.data() + at, &v, 4);
@@ -298,6 +322,10 @@ TEST_F(ReadTextTrackerTest, DamagedFilesAreSetAsideAndRebuilt) {
         {"negative offset", withInt(4 + 32 * n + 4, -8)},
         {"offset past the area", withInt(4 + 32 * n + 8, 0x40000000)},
         {"offset eating the spare", withInt(4 + 32 * n + 8, 10)},
+        {"control bytes in the names", madeFrom({"\x01\x02\x03", "ch01.txt", "\x7f"})},
+        {"an empty name", madeFrom({"ch01.txt", "", "ch02.txt"})},
+        {"a cut Shift-JIS character", madeFrom({"ch01.txt", "a\x83", "ch02.txt"})},
+        {"names of another archive", madeFrom({"x1.txt", "x2.txt", "x3.txt"})},
         {"written with another key",
          [&] {
              auto b = good;

@@ -587,8 +587,11 @@ TEST_F(ScenarioSystemTest, OverlongStatementIsCutNotOverrun) {
 
 TEST_F(ScenarioSystemTest, LoadsVariableTableFromTheArchive) {
     EXPECT_FALSE(sys.LoadVariables());
-    EXPECT_NE(TraceText().find("MSGBOX ERROR | 変数データの読み込みに失敗しました"),
-              std::string::npos);
+    // The missing table is named first, not "no script".
+    const std::string trace = TraceText();
+    EXPECT_NE(trace.find("MSGBOX ERROR | num.csvファイルがありません"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("スクリプトがありません"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("MSGBOX ERROR | 変数データの読み込みに失敗しました"), std::string::npos);
     source.members["num.csv"] = "name,i,min,max\r\nfoo,3,0,9\r\n";
     ASSERT_TRUE(sys.LoadVariables());
     EXPECT_EQ(sys.Variables().Get("foo"), 3);

@@ -647,4 +647,84 @@ TEST_F(SoundBufferTest, MutatedFilesAreRefusedOrPlayable) {
     EXPECT_GT(refused, 0);
 }
 
+// Unsigned 8-bit PCM WAVE of the given bytes; fmt fields may be overridden.
+std::vector<std::uint8_t> Pcm8Wave(const std::vector<std::uint8_t>& bytes, int channels, int rate) {
+    auto v = PcmWave({}, channels, rate);
+    v[32] = static_cast<std::uint8_t>(channels);  // block align
+    v[34] = 8;                                    // bits
+    std::uint32_t byteRate = static_cast<std::uint32_t>(rate * channels);
+    std::memcpy(v.data() + 28, &byteRate, 4);
+    std::uint32_t dataSize = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(v.data() + 40, &dataSize, 4);
+    v.insert(v.end(), bytes.begin(), bytes.end());
+    std::uint32_t riff = static_cast<std::uint32_t>(v.size() - 8);
+    std::memcpy(v.data() + 4, &riff, 4);
+    return v;
+}
+
+TEST_F(SoundBufferTest, EightBitStreamEndsInItsOwnSilence) {
+    std::vector<std::uint8_t> ramp(2000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::uint8_t>(0x60 + i % 64);
+    auto wav = Pcm8Wave(ramp, 1, 22050);
+    CMp3 dec;
+    ASSERT_EQ(dec.Open(wav.data(), wav.size()), 0);
+    ASSERT_EQ(dec.Format().bits, 8);
+    std::vector<std::uint8_t> out(6000, 0x11);
+    EXPECT_EQ(dec.CopyPcm(out.data(), static_cast<std::uint32_t>(out.size()), 0), 99);
+    EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), out.begin()));
+    // What follows the end is 0x80 (silence), never 0 (full negative scale).
+    EXPECT_TRUE(
+        std::all_of(out.begin() + 2000, out.end(), [](std::uint8_t b) { return b == 0x80; }));
+    std::vector<std::uint8_t> more(500, 0x11);
+    dec.CopyPcm(more.data(), 500, 0);
+    EXPECT_TRUE(std::all_of(more.begin(), more.end(), [](std::uint8_t b) { return b == 0x80; }));
+
+    // Through the streaming buffer: the mix after the end of a non-looping
+    // 8-bit stream carries no DC.
+    CSoundBuffer b;
+    ASSERT_EQ(Stream(b, wav), 0);
+    ASSERT_EQ(b.Play(0), 0);
+    // The ring holds one second; the ramp ends after 4000 output frames.
+    auto mixed = Mix(40000);
+    EXPECT_TRUE(
+        std::any_of(mixed.begin(), mixed.begin() + 8000, [](std::int16_t v) { return v != 0; }));
+    EXPECT_TRUE(
+        std::all_of(mixed.begin() + 10000, mixed.end(), [](std::int16_t v) { return v == 0; }));
+}
+
+TEST_F(SoundBufferTest, WaveHeadersThatCannotBeTrueAreRefused) {
+    auto good = PcmWave(Sine(400, 2, 44100), 2, 44100);
+    auto with = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+        auto v = good;
+        std::copy(bytes.begin(), bytes.end(), v.begin() + at);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"12 bits", with(32, {3, 0, 12, 0})},
+        {"ADPCM labelled as PCM (4 bits)", with(32, {1, 0, 4, 0})},
+        {"block align too large", with(32, {8, 0})},
+        {"byte rate off", with(28, {0x10, 0, 0, 0})},
+        {"no channels", with(22, {0, 0})},
+        {"24 bits with a 16-bit align", with(34, {24, 0})},
+    };
+    for (auto& c : cases) {
+        CSoundBuffer s, t;
+        EXPECT_EQ(Static(s, c.bytes), kSbUnsupportedWave) << c.what;
+        EXPECT_NE(std::string(ErrorLog().LastMessage()).find("非対応のWAVE FORMAT ("),
+                  std::string::npos)
+            << c.what;
+        EXPECT_EQ(Stream(t, c.bytes), kSbUnsupportedWave) << c.what;
+        EXPECT_EQ(t.Kind(), 0) << c.what;
+    }
+    // True 8-bit PCM plays in both kinds of buffer.
+    auto eight = Pcm8Wave(std::vector<std::uint8_t>(1000, 0x90), 1, 22050);
+    CSoundBuffer s, t;
+    EXPECT_EQ(Static(s, eight), 0);
+    EXPECT_EQ(Stream(t, eight), 0);
+}
+
 }  // namespace
