@@ -55,7 +55,7 @@ class Scripts : public IResourceSource {
 std::string Folder() {
     static const std::string dir = [] {
         std::string d = "/tmp/velunar_fuzz_records." + std::to_string(::getpid()) + "/";
-        platform::MakeDirectories(d + "sys");
+        if (!platform::MakeDirectories(d + "sys")) std::abort();
         platform::SetHeadless(true);
         return d;
     }();
@@ -63,8 +63,8 @@ std::string Folder() {
 }
 
 void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    platform::RemoveFile(path + ".bad");
-    platform::WriteFileAtomic(path, data, size);
+    (void)platform::RemoveFile(path + ".bad");  // absent unless the last input was set aside
+    if (!platform::WriteFileAtomic(path, data, size)) std::abort();
 }
 
 }  // namespace

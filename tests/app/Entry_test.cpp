@@ -106,7 +106,7 @@ TEST_F(DemoRun, TerminationSignalEndsThroughTheNormalShutdown) {
         // Once the game waits for a click, ask it to end.
         for (int i = 0; i < 3000 && !done; ++i) {
             std::string text;
-            platform::ReadWholeFile(trace, text);
+            if (!platform::ReadWholeFile(trace, text)) text.clear();  // not written yet
             if (text.find(" WAIT KW") != std::string::npos) {
                 ::kill(::getpid(), SIGTERM);
                 return;

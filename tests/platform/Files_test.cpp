@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 std::string FreshDir(const char* name) {
     std::string dir = ::testing::TempDir() + name + std::to_string(std::random_device{}()) + "/";
     fs::remove_all(dir);
-    platform::MakeDirectories(dir);
+    EXPECT_TRUE(platform::MakeDirectories(dir));
     return dir;
 }
 

@@ -138,7 +138,7 @@ TEST(NamedMutex, MissingRuntimeFolderFallsBackToTmp) {
         EXPECT_FALSE(second.Create(name));
         EXPECT_FALSE(second.Unavailable());  // held by another, not impossible
     }
-    platform::RemoveFile(platform::NamedMutexPath(name));
+    (void)platform::RemoveFile(platform::NamedMutexPath(name));
     unsetenv("XDG_RUNTIME_DIR");
 }
 
