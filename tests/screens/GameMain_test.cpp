@@ -253,7 +253,7 @@ TEST_F(GameMainTest, SpeedZeroShowsThePageAtOnceAndTheReadFlagReachesThePage) {
 
 TEST_F(GameMainTest, SystemIconSetsTheShownFlag) {
     Begin("<SystemIcon ON>\n頁<KW>\n<SystemIcon OFF>\n次<KW>\n#\n");
-    Frames(3);
+    Frames(10);  // the page is complete
     EXPECT_EQ(m_Scenario.State().systemIconsShown, 1);
     Send(WM_LBUTTONUP);
     Frames(10);
