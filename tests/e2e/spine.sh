@@ -16,15 +16,16 @@ expect_line "$SCRATCH/t1.txt" '^F0 EXIT 1$' "exit line"
 "$VELUNAR" --install "$GAME" > /dev/null
 expect_line "$VELUNAR_REGISTRY" "^INSTALL_PATH=$GAME/\$" "install writes INSTALL_PATH"
 grep -v '^MEDIA_TYPE=' "$VELUNAR_REGISTRY" > "$SCRATCH/r" && mv "$SCRATCH/r" "$VELUNAR_REGISTRY"
-"$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t2.txt"
+rc=0; "$VELUNAR" --headless --virtual-clock --trace "$SCRATCH/t2.txt" || rc=$?
+expect_eq "$rc" 1 "exit code without MEDIA_TYPE"
 expect_line "$SCRATCH/t2.txt" 'がインストールされていません' "missing MEDIA_TYPE"
 
 # The launcher runs: its message, even with no game instance.
 flock -o "$XDG_RUNTIME_DIR/VELUNAR_menu.lock" sleep 30 >/dev/null 2>&1 &
 LAUNCHER=$!
 sleep 0.3
-"$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t3.txt"
-expect_eq "$?" 1 "exit code while the launcher runs"
+rc=0; "$VELUNAR" --headless --virtual-clock --game "$GAME" --trace "$SCRATCH/t3.txt" || rc=$?
+expect_eq "$rc" 1 "exit code while the launcher runs"
 expect_line "$SCRATCH/t3.txt" '^F0 MSGBOX 『ヴェルナール』 \| 起動メニューが起動されています、起動メニューを終了して再度起動して下さい。 -> OK$' "launcher message"
 kill $LAUNCHER; wait $LAUNCHER 2>/dev/null || true
 
@@ -66,7 +67,8 @@ expect_no_line "$SCRATCH/t7.txt" '^F(9|[1-9][0-9]) EXIT' "F1 ended the program e
 # data and read-text record are written at the end.
 mkdir -p "$SCRATCH/nopict2"
 for a in Script Pict Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$SCRATCH/nopict2/$a.arc"; done
-"$VELUNAR" --headless --virtual-clock --game "$SCRATCH/nopict2" --quit-after 5 --trace "$SCRATCH/t8.txt"
+rc=0; "$VELUNAR" --headless --virtual-clock --game "$SCRATCH/nopict2" --quit-after 5 --trace "$SCRATCH/t8.txt" || rc=$?
+expect_eq "$rc" 1 "exit code when an archive is missing"
 expect_line "$SCRATCH/t8.txt" '^F0 MSGBOX ERROR \| 画像のアーカイブ2がありません -> OK$' "missing Pict2.arc"
 expect_eq "$(ls "$SCRATCH/nopict2/sys" 2>/dev/null | wc -l)" 0 "nothing saved after a failed start"
 

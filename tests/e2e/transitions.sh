@@ -121,9 +121,10 @@ while read -r label f0 f1 mid after old new; do
   args+=(--snapshot "$mid:$SCRATCH/mid-$label.png" --snapshot "$after:$SCRATCH/end-$label.png")
   # The frames around the middle, for the test of the golden: one on each side;
   # up to three where the screen may hold a picture for a few frames (the
-  # flip-book shows each picture several frames, the shake holds a position).
+  # flip-book shows each picture several frames, the shake holds a position,
+  # a pattern holds each of its frames for a step).
   reach=1
-  case $label in InstantChange | Effect-Shake) reach=3 ;; esac
+  case $label in InstantChange | Effect-Shake | Pattern) reach=3 ;; esac
   for ((d = 1; d <= reach; d++)); do
     args+=(--snapshot "$((mid - d)):$SCRATCH/early$d-$label.png" --snapshot "$((mid + d)):$SCRATCH/late$d-$label.png")
   done
@@ -174,7 +175,7 @@ MIXED = {
     'Blind-x': (60, 55), 'Blind-y': (60, 60), 'Circle-Inside': (55, 90), 'Circle': (60, 65),
     'Zoom': (35, 85), 'ZoomR': (35, 90), 'Raster': (90, 90), 'Whirl': (90, 90), 'AlphaC': (75, 18),
     'Water': (90, 90), 'NoiseC': (90, 90), 'ImageCross': (90, 85), 'ImageCross2': (90, 40),
-    'Pattern': (45, 65), 'Scroll': (90, 35), 'Scroll2': (43, 50), 'InstantChange': (28, 0),
+    'Pattern': (60, 58), 'Scroll': (90, 35), 'Scroll2': (43, 50), 'InstantChange': (28, 0),
     'Effect-Water': (35, 0), 'Effect-Rotate': (85, 0), 'Effect-Shake': (19, 0), 'Effect-Blur': (90, 0),
     'Effect-Blur2': (60, 0),
 }

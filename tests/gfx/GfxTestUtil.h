@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ResourceSource.h"
+#include "support/MemorySource.h"
 #include "gfx/DirectDrawSurface.h"
 
 namespace gfxtest {
@@ -57,21 +57,7 @@ std::vector<std::uint8_t> MakeBmp(int w, int h, int bits, bool alphaPlane, Pixel
     return f;
 }
 
-class MemorySource : public IResourceSource {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> members;
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = members.find(name);
-        out = it == members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = members.find(name);
-        if (it == members.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-};
+using MemorySource = ::MemorySource;
 
 // Fills the surface and its alpha map with random bytes; alpha values are
 // drawn so that runs of 0 and 255 occur (the fast paths treat them apart).

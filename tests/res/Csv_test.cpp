@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MemorySource.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -15,22 +17,7 @@
 namespace {
 
 // Members held in memory, standing in for the script archive.
-class FakeSource : public IResourceSource {
-  public:
-    std::map<std::string, std::string> members;
-    bool failReads = false;
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = members.find(name);
-        out = it == members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = members.find(name);
-        if (it == members.end() || failReads) return 0;
-        std::copy(it->second.begin(), it->second.end(), static_cast<char*>(buffer));
-        return 1;
-    }
-};
+using FakeSource = TextMemorySource;
 
 class TablesTest : public ::testing::Test {
   protected:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ResourceSource.h"
+#include "support/MemorySource.h"
 #include "kit/AudioEncoders.h"
 
 namespace soundtest {
@@ -81,27 +81,6 @@ inline std::vector<std::uint8_t> Mp3(const std::vector<std::int16_t>& pcm, int c
 }
 
 // An archive held in memory.
-class MemorySource : public IResourceSource {
-  public:
-    void Add(const std::string& name, std::vector<std::uint8_t> bytes) {
-        m_Files[name] = std::move(bytes);
-    }
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = m_Files.find(name);
-        out = 0;
-        if (it == m_Files.end()) return 0;
-        out = static_cast<std::uint32_t>(it->second.size());
-        return 1;
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = m_Files.find(name);
-        if (it == m_Files.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-
-  private:
-    std::map<std::string, std::vector<std::uint8_t>> m_Files;
-};
+using MemorySource = ::MemorySource;
 
 }  // namespace soundtest

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ResourceSource.h"
+#include "support/MemorySource.h"
 
-class MemoryArchive : public IResourceSource {
+class MemoryArchive : public TextMemorySource {
 public:
     void Add(const std::string& name, const std::string& bytes) {
         if (!members.count(name)) order.push_back(name);
@@ -19,18 +19,5 @@ public:
     void AddUnreadable(const std::string& name) { order.push_back(name); }
     const std::vector<std::string>& Names() const { return order; }
 
-    int GetSize(const char* name, std::uint32_t& out) override {
-        auto it = members.find(name);
-        out = it == members.end() ? 0 : static_cast<std::uint32_t>(it->second.size());
-        return it != members.end();
-    }
-    int Read(const char* name, void* buffer) override {
-        auto it = members.find(name);
-        if (it == members.end()) return 0;
-        std::memcpy(buffer, it->second.data(), it->second.size());
-        return 1;
-    }
-
-    std::map<std::string, std::string> members;
     std::vector<std::string> order;
 };
