@@ -16,6 +16,7 @@
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
 #include "sound/SoundManager.h"
+#include "sound/SoundTestData.h"
 #include "support/FakeScreenHost.h"
 #include "support/MemoryArchive.h"
 
@@ -94,6 +95,31 @@ TEST_F(GameMainSoundTest, VoicesWhileSkippingAreOnlyNotedAndCostNoFrame) {
     EXPECT_STREQ(voices[7], "c.ogg");
     for (int i = kFirstVoiceChannel; i < kSoundChannelCount; ++i)
         EXPECT_FALSE(m_Channels.At(i)->IsPlaying()) << CSoundChannels::ChannelName(i);
+}
+
+// A click that ends a page stops every voice channel, not only the first, and
+// the next page after a WinClear starts with no voices of its own.
+TEST_F(GameMainSoundTest, APageEndStopsEveryVoiceAndAClearedPageHasNone) {
+    soundtest::MemorySource voices;
+    const auto longVoice = soundtest::Ogg(soundtest::Sine(44100 * 4, 1, 44100), 1, 44100);
+    voices.Add("a.ogg", longVoice);
+    voices.Add("b.ogg", longVoice);
+    m_Channels.BindArchives(nullptr, nullptr, &voices);
+    m_System->m_SkipUnread = 0;
+    m_Scripts.Add("main.txt", Sjis("<SndPlay voice01, a.ogg>\n<SndPlay voice03, b.ogg>\n頁<KW>\n"
+                                   "<WinClear>\n次<KW>\n#\n"));
+    ASSERT_TRUE(m_Game.StartNewGame("main.txt"));
+    m_Game.Start();
+    Frames(20);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    ASSERT_TRUE(m_Channels.At(kFirstVoiceChannel)->IsPlaying());
+    ASSERT_TRUE(m_Channels.At(kFirstVoiceChannel + 2)->IsPlaying());
+    EXPECT_STREQ(m_Scenario.m_CurrentVoiceList[2], "b.ogg");
+    m_Listeners.Dispatch(nullptr, WM_LBUTTONUP, 0, 0);
+    Frames(3);
+    for (int i = kFirstVoiceChannel; i < kSoundChannelCount; ++i)
+        EXPECT_FALSE(m_Channels.At(i)->IsPlaying()) << CSoundChannels::ChannelName(i);
+    for (const auto& name : m_Scenario.m_CurrentVoiceList) EXPECT_STREQ(name, "");
 }
 
 }  // namespace
