@@ -6,6 +6,7 @@
 // Trace (--trace):
 //     F<frame> GAME START <script>        a new game starts
 //     F<frame> WAIT KW|TW|CHOICE ...      the run of statements stopped to wait
+//     (the choice's own lines: screens/Select.h)
 //     F<frame> MODE skip|auto on|off      skip or auto mode changed
 //     F<frame> GAME END <reason>          the game ended ("#", title, quit)
 #pragma once
@@ -199,6 +200,8 @@ private:
     void SetPanelOpen(bool open);
     void MovePanelSelection(int step);
     void ScreenFade();
+    void OpenChoice();
+    void ChoiceClosed();
 
     ScreenServices m_Sv;
     IGameStage* m_Stage = nullptr;
@@ -231,4 +234,9 @@ private:
     Timer m_WaitTimer;
     Timer m_AutoTimer;
     std::uint32_t m_PendingWaitMs = 0;
+    // The list choice is on screen; the skip and auto states to bring back
+    // after it (keep skipping after a choice).
+    int m_ChoiceOpen = 0;
+    int m_KeepSkip = 0;
+    int m_KeepAuto = 0;
 };
