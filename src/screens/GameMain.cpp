@@ -407,6 +407,7 @@ void CGameMain::OpenChoice() {
     m_KeepSkip = keep && Skipping() ? 1 : 0;
     m_KeepAuto = keep && AutoMode() ? 1 : 0;
     Interrupt();
+    ClearPage();
     IScreen* choice = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
     if (!choice) {
         ErrorLog().WriteLine("CGameMain SltRun: no choice screen; the script goes on");
@@ -416,8 +417,16 @@ void CGameMain::OpenChoice() {
     platform::Trace("WAIT CHOICE");
 }
 
+// The current window's page is emptied as by WinClear (into the backlog).
+void CGameMain::ClearPage() {
+    ScenarioSystem& sys = *m_Sv.scenario;
+    const int result = sys.ParseCommandStatement(sys.State(), "<WinClear>");
+    sys.RunSceneStep(sys.State(), result);
+}
+
 void CGameMain::ChoiceClosed() {
     m_ChoiceOpen = 0;
+    ClearPage();
     m_ClickPending = m_ClickFromWheel = 0;
     if (m_KeepAuto) SetAuto(true);
     if (m_KeepSkip) SetSkipping(true);

@@ -202,6 +202,7 @@ private:
     void ScreenFade();
     void OpenChoice();
     void ChoiceClosed();
+    void ClearPage();
 
     ScreenServices m_Sv;
     IGameStage* m_Stage = nullptr;
