@@ -360,7 +360,10 @@ void CGameMain::RunStatements() {
 void CGameMain::HandleStop(int result) {
     switch (result) {
         case kExecChoice:
-            OpenChoice();
+            OpenChoice(kChoiceOpenList);
+            break;
+        case kExecMaskChoice:
+            OpenChoice(kChoiceOpenMask);
             break;
         case kExecClickWait:
         case kExecTimedWait: {
@@ -400,20 +403,20 @@ void CGameMain::HandleStop(int result) {
 // The list choice: a waiting click is dropped, auto and skip end (kept for
 // after the choice when the option says so, unless Ctrl holds the skip), and
 // the choice screen opens; the game waits until it signals the game's link.
-void CGameMain::OpenChoice() {
-    m_ClickPending = m_ClickFromWheel = 0;
+void CGameMain::OpenChoice(int kind) {
+    if (kind == kChoiceOpenList) m_ClickPending = m_ClickFromWheel = 0;
     m_PendingWaitMs = 0;
     const bool keep = m_Sv.system && m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
     m_KeepSkip = keep && Skipping() ? 1 : 0;
     m_KeepAuto = keep && AutoMode() ? 1 : 0;
     Interrupt();
-    ClearPage();
+    if (kind == kChoiceOpenList) ClearPage();
     IScreen* choice = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
     if (!choice) {
         ErrorLog().WriteLine("CGameMain SltRun: no choice screen; the script goes on");
         return;
     }
-    m_ChoiceOpen = choice->Open(kChoiceOpenList, &m_Link) ? 1 : 0;
+    m_ChoiceOpen = choice->Open(kind, &m_Link) ? kind : 0;
     platform::Trace("WAIT CHOICE");
 }
 
@@ -425,8 +428,8 @@ void CGameMain::ClearPage() {
 }
 
 void CGameMain::ChoiceClosed() {
+    if (m_ChoiceOpen == kChoiceOpenList) ClearPage();
     m_ChoiceOpen = 0;
-    ClearPage();
     m_ClickPending = m_ClickFromWheel = 0;
     if (m_KeepAuto) SetAuto(true);
     if (m_KeepSkip) SetSkipping(true);

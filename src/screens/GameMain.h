@@ -200,7 +200,7 @@ private:
     void SetPanelOpen(bool open);
     void MovePanelSelection(int step);
     void ScreenFade();
-    void OpenChoice();
+    void OpenChoice(int kind);
     void ChoiceClosed();
     void ClearPage();
 
@@ -237,7 +237,7 @@ private:
     std::uint32_t m_PendingWaitMs = 0;
     // The list choice is on screen; the skip and auto states to bring back
     // after it (keep skipping after a choice).
-    int m_ChoiceOpen = 0;
+    int m_ChoiceOpen = 0;  // kChoiceOpenList or kChoiceOpenMask while open
     int m_KeepSkip = 0;
     int m_KeepAuto = 0;
 };

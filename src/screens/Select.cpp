@@ -68,10 +68,48 @@ void CSelect::BuildRows() {
     }
 }
 
+bool CSelect::OpenMask() {
+    const ScenarioState& st = m_Sv.scenario->State();
+    int count = 0;
+    for (const MaskEntry& e : st.masks)
+        if (e.kind == 1) ++count;
+    if (count == 0) {
+        platform::Trace("CHOICE none");
+        return false;
+    }
+    const std::string name(script::FieldText(st.maskPicture));
+    m_Mask.Release();
+    if (!m_Sv.pictures || name.empty() ||
+        m_Mask.LoadPicture(name.c_str(), CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888,
+                           m_Sv.pictures) != 0) {
+        ErrorLog().Printf("CSelect::Open mask picture %s を読み込めません", name.c_str());
+        m_Mask.Release();
+    }
+    platform::Trace("CHOICE mask OPEN %d", count);
+    return true;
+}
+
 bool CSelect::Open(int mode, TaskLink* waiter) {
-    if (mode != kChoiceOpenList || !m_Sv.scenario || !m_Sv.tasks) return false;
+    if ((mode != kChoiceOpenList && mode != kChoiceOpenMask) || !m_Sv.scenario || !m_Sv.tasks)
+        return false;
     if (IsOpen()) Close();
     ScenarioState& st = m_Sv.scenario->State();
+    m_Mode = mode;
+    if (mode == kChoiceOpenMask) {
+        m_Rows = 0;
+        m_Buttons = ButtonTable{};
+        if (!OpenMask()) return false;
+        m_Highlight = -1;
+        m_Held = 0;
+        m_MouseMoved = m_KeyStep = m_EnterPending = m_ClickPending = 0;
+        st.choiceMode = kChoiceMask;
+        if (m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
+        m_Killed = 0;
+        m_RemoveRequested = 0;
+        m_Link.Clear();
+        StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityOverlay, waiter);
+        return true;
+    }
     BuildRows();
     if (m_Rows == 0) {
         platform::Trace("CHOICE none");
@@ -126,12 +164,19 @@ void CSelect::MoveByKey(int step) {
 int CSelect::Pass0() {
     if (m_Link.Idle()) return 0;
     ScenarioState& st = m_Sv.scenario->State();
-    if (st.choiceMode != kChoiceList) {
+    if (st.choiceMode != (m_Mode == kChoiceOpenMask ? kChoiceMask : kChoiceList)) {
         // The game ended (or a game was loaded) under the choice.
         Close();
         return 0;
     }
     const bool panel = PanelOpen();
+    if (m_Mode == kChoiceOpenMask) {
+        // Enter clicks where the pointer is.
+        const bool click = (m_ClickPending || m_EnterPending) && !panel;
+        m_MouseMoved = m_KeyStep = m_EnterPending = m_ClickPending = 0;
+        if (click) ChooseByColour(m_MouseX, m_MouseY);
+        return 0;
+    }
     if (panel) {
         m_MouseMoved = m_KeyStep = m_EnterPending = m_ClickPending = 0;
         SetHighlight(-1);
@@ -189,8 +234,29 @@ void CSelect::Choose(int row) {
         ErrorLog().Printf("CSelect::Choose entry %d: the label is not in the script", row);
 }
 
+void CSelect::ChooseByColour(int x, int y) {
+    if (!m_Mask.HasPixels() || x < 0 || y < 0 || x >= m_Mask.Width() || y >= m_Mask.Height())
+        return;
+    const std::uint32_t c = m_Mask.GetPixel(x, y);
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    ScenarioSystem& sys = *m_Sv.scenario;
+    ScenarioState& st = sys.State();
+    for (int i = 0; i < kMaskEntries; ++i) {
+        const MaskEntry& e = st.masks[i];
+        if (e.kind != 1 || e.r != r || e.g != g || e.b != b) continue;
+        const std::string label(script::FieldText(e.label));
+        st.choiceMode = kChoiceNone;
+        m_LastChosen = i;
+        platform::Trace("CHOICE mask %d", i);
+        Close();
+        if (!sys.JumpToLabel(st, label))
+            ErrorLog().Printf("CSelect::Choose mask entry %d: the label is not in the script", i);
+        return;
+    }
+}
+
 void CSelect::Draw(CDirectDrawSurface& dest) const {
-    if (!IsOpen() || !dest.HasPixels()) return;
+    if (!IsOpen() || m_Mode != kChoiceOpenList || !dest.HasPixels()) return;
     const ScenarioState& st = m_Sv.scenario->State();
     if (m_Strip.HasPixels()) {
         (void)dest.Blit(0, kStripY, kRowWidth, kStripHeight, m_Strip, 0, 0, 2);

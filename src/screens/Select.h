@@ -20,13 +20,20 @@
 //     the highlighted (or held) band and the centred white row texts onto the
 //     game screen; Changed is called whenever that picture changes.
 //   - A row text never draws past its 150-byte field.
+//   - Open(kChoiceOpenMask, waiter): the picture-mask choice over the mask
+//     entries in use (none: false, nothing shown); the mask picture named by
+//     SltMaskSet is loaded from the picture archive. A click reads the mask's
+//     colour under the pointer and chooses the first entry in use with exactly
+//     that red, green and blue (a colour no entry uses does nothing); the game
+//     jumps to its label in the current script; Enter clicks where the
+//     pointer is. Nothing is drawn.
 //
 // Services used: tasks, listeners, pictures, backBuffer (format), scenario,
 // system (text style), host (pointer).
 //
 // Trace (--trace):
-//     F<frame> CHOICE list OPEN <count>   the choice is put on screen
-//     F<frame> CHOICE list <entry>        entry <entry> (0-4) was chosen
+//     F<frame> CHOICE list|mask OPEN <count>   the choice is put on screen
+//     F<frame> CHOICE list|mask <entry>        entry <entry> was chosen
 //     F<frame> CHOICE none                a start had no row to show
 #pragma once
 #include <functional>
@@ -40,6 +47,7 @@ class CTextRenderer;
 
 // Modes of the choice screen's Open.
 constexpr int kChoiceOpenList = 1;
+constexpr int kChoiceOpenMask = 2;
 
 class CSelect : public CScreenTask, public IScreen {
   public:
@@ -82,6 +90,8 @@ class CSelect : public CScreenTask, public IScreen {
 
   private:
     void BuildRows();
+    bool OpenMask();
+    void ChooseByColour(int x, int y);
     void SetHighlight(int row);
     void MoveByKey(int step);
     void Choose(int row);
@@ -104,4 +114,6 @@ class CSelect : public CScreenTask, public IScreen {
     int m_EnterPending = 0;
     int m_ClickPending = 0;
     int m_LastChosen = -1;
+    int m_Mode = 0;             // kChoiceOpenList or kChoiceOpenMask while open
+    CDirectDrawSurface m_Mask;  // the mask picture (8888, exact colours)
 };

@@ -128,4 +128,40 @@ expect_line "$T" 'SCRIPT choice.txt ' "demo: the pampas-grass route's script"
 expect_line "$T" 'PAGE w0 .*すすきが、月の光に' "demo: the pampas-grass scene"
 expect_no_line "$T" 'PAGE w0 .*お団子なら任せて' "demo: not the dumpling scene"
 expect_line "$T" '^F[0-9]+ GAME END #$' "demo: the route returns and the demo is played to its end"
+# The picture-mask choice in a game of its own: the mask is red all over;
+# entry 0 wants green (never under the pointer), entry 1 red.
+MSRC="$SCRATCH/mask-script"; MPIC="$SCRATCH/mask-pict"; MGAME="$SCRATCH/mask-game"
+mkdir -p "$MSRC" "$MPIC" "$MGAME"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv} "$MSRC/"
+cat > "$MSRC/main.txt" <<'TXT'
+<SltMaskDel all>
+<SltMaskSet mask.bmp>
+<SltMaskAdd 0, green, 0, 255, 0>
+<SltMaskAdd 1, red, 255, 0, 0>
+<SltMaskRun>
+#
+[green]
+緑。<KW>
+#
+[red]
+赤。<KW>
+#
+TXT
+python3 "$LIB/makebmp.py" "$MPIC/mask.bmp" 800 600 24 0x00FF0000
+"$BUILD_DIR/arctool" pack "$MGAME/Script.arc" "$MSRC" --sjis > /dev/null || fail "packing the mask game"
+"$BUILD_DIR/arctool" pack "$MGAME/Pict.arc" "$MPIC" > /dev/null || fail "packing the mask picture"
+for a in Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$MGAME/$a.arc"; done
+for how in click key; do
+  if [ $how = click ]; then input="30 click 300 300"; else input="30 move 300 300
+32 key RETURN"; fi
+  printf '%s\n' "$input" > "$SCRATCH/in-mask-$how.txt"
+  code=0
+  "$VELUNAR" --headless --virtual-clock --game "$MGAME" --start main.txt --input "$SCRATCH/in-mask-$how.txt" \
+    --quit-after 80 --trace "$SCRATCH/t-mask-$how.txt" > /dev/null 2>&1 || code=$?
+  expect_eq "$code" 0 "mask $how: exit code"
+  T="$SCRATCH/t-mask-$how.txt"
+  expect_line "$T" '^F[0-9]+ CHOICE mask OPEN 2$' "mask $how: the choice opens with two colours"
+  expect_line "$T" '^F3[0-9] CHOICE mask 1$' "mask $how: the red entry is chosen"
+  expect_line "$T" 'PAGE w0 \|赤。' "mask $how: the red scene"
+done
 finish

@@ -9,6 +9,7 @@
 
 #include "core/ListenerList.h"
 #include "core/TaskManager.h"
+#include "gfx/GfxTestUtil.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/Window.h"
@@ -41,6 +42,13 @@ class SelectTest : public ::testing::Test {
         m_System->m_TextSpeed = 0;
         m_Scripts.Add("num.csv", Sjis("name,initial,min,max\nn,0,0,100\n"));
         m_Scenario.SetScriptSource(&m_Scripts);
+        // The mask: red on the left, blue on the right, a green band no entry uses at the top.
+        const std::vector<std::uint8_t> mask =
+            gfxtest::MakeBmp(800, 600, 24, false, [](int x, int y) -> std::uint32_t {
+                if (y < 100) return 0xFF00FF00u;
+                return x < 400 ? 0xFFFF0000u : 0xFF0000FFu;
+            });
+        m_Pictures.Add("mask.bmp", std::string(mask.begin(), mask.end()));
         ASSERT_TRUE(m_Scenario.LoadVariables());
         ScreenServices services;
         services.scenario = &m_Scenario;
@@ -51,6 +59,7 @@ class SelectTest : public ::testing::Test {
         services.play = &m_Play;
         services.host = &m_Host;
         services.screens = &m_Screens;
+        services.pictures = &m_Pictures;
         m_Game.Init(services, nullptr, &m_Page);
         m_Game.RegisterCommands(m_Scenario.Commands());
         m_Select = std::make_unique<CSelect>(services);
@@ -94,6 +103,7 @@ class SelectTest : public ::testing::Test {
     int N() const { return m_Scenario.Variables().Get("n"); }
 
     MemoryArchive m_Scripts;
+    MemoryArchive m_Pictures;
     ScenarioSystem m_Scenario;
     CTaskManager m_Tasks;
     ListenerList m_Listeners;
@@ -288,6 +298,39 @@ TEST_F(SelectTest, TheGameEndingClosesTheChoice) {
     m_Scenario.State().choiceMode = kChoiceNone;  // as the end of a game leaves it
     Frames(2);
     EXPECT_FALSE(m_Select->IsOpen());
+}
+
+TEST_F(SelectTest, MaskChoiceGoesByTheExactColourUnderThePointer) {
+    Begin(
+        "<SltMaskSet mask.bmp>\n<SltMaskAdd 3, red, 255, 0, 0>\n<SltMaskAdd 5, blue, 0, 0, 255>\n"
+        "<SltMaskRun>\n<Mov n, 9>\n#\n[red]\n<Mov n, 1>\n頁<KW>\n#\n[blue]\n<Mov n, "
+        "2>\n頁<KW>\n#\n");
+    Frames(3);
+    ASSERT_TRUE(m_Select->IsOpen());
+    EXPECT_EQ(m_Scenario.State().choiceMode, kChoiceMask);
+    ClickAt(100, 50);  // green: no entry uses it
+    EXPECT_TRUE(m_Select->IsOpen());
+    EXPECT_EQ(N(), 0);
+    Key(VK_DOWN);  // no rows to walk
+    Key(VK_RETURN);
+    EXPECT_TRUE(m_Select->IsOpen());
+    ClickAt(600, 300);
+    EXPECT_FALSE(m_Select->IsOpen());
+    EXPECT_EQ(m_Select->LastChosen(), 5);
+    EXPECT_EQ(N(), 2);
+    EXPECT_EQ(m_Scenario.State().choiceMode, kChoiceNone);
+}
+
+TEST_F(SelectTest, MaskDelAllLeavesNothingToChoose) {
+    Begin("<SltMaskSet mask.bmp>\n<SltMaskDel all>\n<SltMaskRun>\n<Mov n, 7>\n頁<KW>\n#\n");
+    for (MaskEntry& e : m_Scenario.State().masks) {
+        e.kind = 1;
+        e.r = 255;
+    }
+    Frames(3);
+    for (const MaskEntry& e : m_Scenario.State().masks) EXPECT_EQ(e.kind, 0);
+    EXPECT_FALSE(m_Select->IsOpen());
+    EXPECT_EQ(N(), 7);
 }
 
 }  // namespace
