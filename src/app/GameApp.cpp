@@ -145,6 +145,10 @@ void CGameApp::ConnectGameMain() {
     m_Stage->Connect();
     m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
     m_Screens.Register(ScreenId::kGame, m_GameMain.get());
+    m_Select = std::make_unique<CSelect>(services);
+    m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
+                        [this] { return m_GameMain->PanelOpen(); }});
+    m_Screens.Register(ScreenId::kChoice, m_Select.get());
 
     ScenarioHooks hooks;
     CGameMain* game = m_GameMain.get();

@@ -28,6 +28,7 @@
 #include "screens/TitleScreen.h"
 #include "screens/GameMain.h"
 #include "screens/GameStage.h"
+#include "screens/Select.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;
     std::unique_ptr<CTitleScreen> m_Title;
+    std::unique_ptr<CSelect> m_Select;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

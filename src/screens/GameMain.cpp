@@ -13,6 +13,7 @@
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/SystemData.h"
+#include "screens/Select.h"
 #include "screens/SystemButtons.h"
 #include "script/CommandTable.h"
 #include "script/ExecResult.h"
@@ -131,6 +132,7 @@ void CGameMain::ResetPerGame() {
     m_WaitTimer = Timer{};
     m_AutoTimer = Timer{};
     m_PendingWaitMs = 0;
+    m_ChoiceOpen = m_KeepSkip = m_KeepAuto = 0;
     if (Skipping()) SetSkipping(false);
     m_Play->ResetGame();
 }
@@ -169,6 +171,9 @@ void CGameMain::EndGame(const char* reason, int how) {
     m_Play->ResetGame();
     if (m_Stage) m_Stage->Reset();
     m_ChoiceCursor = -1;
+    // An open choice closes with the game.
+    m_Sv.scenario->State().choiceMode = kChoiceNone;
+    m_ChoiceOpen = 0;
     if (m_Replay) {
         // The menu item reads "back to the title" again after a replay.
         m_Replay = 0;
@@ -368,9 +373,14 @@ void CGameMain::RunStatements() {
 
 void CGameMain::HandleStop(int result) {
     switch (result) {
+        case kExecChoice:
+            OpenChoice(kChoiceOpenList);
+            break;
+        case kExecMaskChoice:
+            OpenChoice(kChoiceOpenMask);
+            break;
         case kExecClickWait:
-        case kExecTimedWait:
-        case kExecChoice: {
+        case kExecTimedWait: {
             bool skipUnread = m_Sv.system && m_Sv.system->m_SkipUnread;
             if (!skipUnread && !m_PageRead) {
                 // Skipping stops at the first page not read before.
@@ -387,9 +397,7 @@ void CGameMain::HandleStop(int result) {
                 m_TimedPage = 1;
             }
             m_PendingWaitMs = 0;
-            if (result == kExecChoice)
-                ErrorLog().WriteLine("CGameMain SltRun: the choice display is not available");
-            platform::Trace("WAIT %s", result == kExecClickWait ? "KW" : result == kExecTimedWait ? "TW" : "CHOICE");
+            platform::Trace("WAIT %s", result == kExecClickWait ? "KW" : "TW");
             StartPageDisplay();
             break;
         }
@@ -411,6 +419,42 @@ void CGameMain::HandleStop(int result) {
             // rebuilt the scene.
             break;
     }
+}
+
+// The list choice: a waiting click is dropped, auto and skip end (kept for
+// after the choice when the option says so, unless Ctrl holds the skip), and
+// the choice screen opens; the game waits until it signals the game's link.
+void CGameMain::OpenChoice(int kind) {
+    if (kind == kChoiceOpenList) m_ClickPending = m_ClickFromWheel = 0;
+    m_PendingWaitMs = 0;
+    const bool keep = m_Sv.system && m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
+    m_KeepSkip = keep && Skipping() ? 1 : 0;
+    m_KeepAuto = keep && AutoMode() ? 1 : 0;
+    Interrupt();
+    if (kind == kChoiceOpenList) ClearPage();
+    IScreen* choice = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
+    if (!choice) {
+        ErrorLog().WriteLine("CGameMain SltRun: no choice screen; the script goes on");
+        return;
+    }
+    m_ChoiceOpen = choice->Open(kind, &m_Link) ? kind : 0;
+    platform::Trace("WAIT CHOICE");
+}
+
+// The current window's page is emptied as by WinClear (into the backlog).
+void CGameMain::ClearPage() {
+    ScenarioSystem& sys = *m_Sv.scenario;
+    const int result = sys.ParseCommandStatement(sys.State(), "<WinClear>");
+    sys.RunSceneStep(sys.State(), result);
+}
+
+void CGameMain::ChoiceClosed() {
+    if (m_ChoiceOpen == kChoiceOpenList) ClearPage();
+    m_ChoiceOpen = 0;
+    m_ClickPending = m_ClickFromWheel = 0;
+    if (m_KeepAuto) SetAuto(true);
+    if (m_KeepSkip) SetSkipping(true);
+    m_KeepSkip = m_KeepAuto = 0;
 }
 
 void CGameMain::ScreenFade() {
@@ -472,6 +516,8 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 
 int CGameMain::Pass0() {
     if (m_Link.IsReset() && m_Link.IsDone() && m_Stage) m_Stage->TaskEnded();
+    // The choice screen signals the link (never set done) once it closed.
+    if (m_ChoiceOpen && m_Link.IsReset() && !m_Link.IsDone()) ChoiceClosed();
     if (m_Link.Idle()) return 0;
     Logic();
     // The drawing phase: the scene and its windows onto the back buffer.
@@ -537,7 +583,7 @@ int CGameMain::Logic() {
         }
         m_PageWaiting = 0;
     }
-    if (!m_PageWaiting && !m_WaitTimer.active) {
+    if (!m_PageWaiting && !m_WaitTimer.active && !m_ChoiceOpen) {
         RunStatements();
         return 0;
     }

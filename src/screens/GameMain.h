@@ -6,6 +6,7 @@
 // Trace (--trace):
 //     F<frame> GAME START <script>        a new game starts
 //     F<frame> WAIT KW|TW|CHOICE ...      the run of statements stopped to wait
+//     (the choice's own lines: screens/Select.h)
 //     F<frame> MODE skip|auto on|off      skip or auto mode changed
 //     F<frame> GAME END <reason>          the game ended ("#", title, quit)
 #pragma once
@@ -201,6 +202,9 @@ private:
     void SetPanelOpen(bool open);
     void MovePanelSelection(int step);
     void ScreenFade();
+    void OpenChoice(int kind);
+    void ChoiceClosed();
+    void ClearPage();
 
     ScreenServices m_Sv;
     IGameStage* m_Stage = nullptr;
@@ -235,4 +239,9 @@ private:
     Timer m_WaitTimer;
     Timer m_AutoTimer;
     std::uint32_t m_PendingWaitMs = 0;
+    // The list choice is on screen; the skip and auto states to bring back
+    // after it (keep skipping after a choice).
+    int m_ChoiceOpen = 0;  // kChoiceOpenList or kChoiceOpenMask while open
+    int m_KeepSkip = 0;
+    int m_KeepAuto = 0;
 };

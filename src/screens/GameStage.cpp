@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneTransitionBridge.h"
 #include "scene/TransitionSet.h"
+#include "screens/Select.h"
 #include "screens/SystemButtons.h"
 #include "script/ScenarioHooks.h"
 #include "script/ScenarioSystem.h"
@@ -84,13 +85,23 @@ void CGameStage::PaintButtons(CDirectDrawSurface& dest) {
     DrawSystemButtons(dest, m_Parts.window->Parts(), m_Game.ButtonLook(), frameShown, quickSave);
 }
 
-// A hidden window (Space, the middle button, the hide icon) leaves the scene alone.
+CSelect* CGameStage::OpenChoice() const {
+    IScreen* s = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
+    auto* choice = dynamic_cast<CSelect*>(s);
+    return choice && choice->IsOpen() ? choice : nullptr;
+}
+
+// A hidden window (Space, the middle button, the hide icon) leaves the scene
+// alone. An open choice is the windows' choice layer.
 void CGameStage::DrawMessageLayers(CDirectDrawSurface& screen) {
-    if (!m_Sv.play->WindowHidden()) m_Parts.window->DrawLayers(m_Sv.scenario->State(), screen);
+    if (m_Sv.play->WindowHidden()) return;
+    CSelect* choice = OpenChoice();
+    m_Parts.window->DrawLayers(m_Sv.scenario->State(), screen, choice != nullptr);
+    if (choice) choice->Draw(screen);
 }
 
 void CGameStage::DrawWindowsOnly(CDirectDrawSurface& back) {
-    if (m_Sv.play->WindowHidden()) {
+    if (m_Sv.play->WindowHidden() || OpenChoice()) {
         m_Parts.scene->RequestRedraw();
         return;
     }

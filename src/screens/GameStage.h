@@ -19,6 +19,7 @@ class CSceneTransitionBridge;
 class EffectSet;
 class IconTable;
 class ArcArchive;
+class CSelect;
 
 class CGameStage : public IGameStage {
 public:
@@ -56,6 +57,7 @@ private:
     void DrawMessageLayers(CDirectDrawSurface& screen);
     void DrawWindowsOnly(CDirectDrawSurface& back);
     void PaintButtons(CDirectDrawSurface& dest);
+    CSelect* OpenChoice() const;
 
     ScreenServices m_Sv;
     Parts m_Parts;
