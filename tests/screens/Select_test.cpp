@@ -23,7 +23,7 @@ namespace {
 
 class NoPage : public IPageView {
   public:
-    void BeginPage(int, int, std::uint32_t) override {}
+    void BeginPage(int, int, std::uint32_t, bool) override {}
     void StepReveal(std::uint32_t) override {}
     void RevealAll() override {}
     bool PageComplete() const override { return true; }
