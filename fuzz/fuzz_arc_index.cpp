@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::uint32_t n = 0;
             if (arc.GetSize(e.name.c_str(), n) && n <= (1u << 20)) {
                 std::vector<std::uint8_t> buf(n);
-                arc.Read(e.name.c_str(), buf.data());
+                (void)arc.Read(e.name.c_str(), buf.data());  // either answer is fine here
             }
         }
     }
