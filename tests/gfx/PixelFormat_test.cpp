@@ -124,8 +124,9 @@ TEST(PixelFormat, FieldsRoundTripInEveryFormat) {
 TEST(PixelFormat, EncodeUndoesDecode) {
     for (std::uint32_t v = 0; v < 0x10000; ++v) {
         ASSERT_EQ(gfx::EncodePixel(gfx::kFormat565, gfx::DecodePixel(gfx::kFormat565, v)), v);
-        if (v < 0x8000)
+        if (v < 0x8000) {
             ASSERT_EQ(gfx::EncodePixel(gfx::kFormat555, gfx::DecodePixel(gfx::kFormat555, v)), v);
+        }
     }
     for (int f : {gfx::kFormat8888, gfx::kFormat888, gfx::kFormatDib})
         for (std::uint32_t rgb : {0x000000u, 0xFFFFFFu, 0x123456u, 0xFF00FFu})

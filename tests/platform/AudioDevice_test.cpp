@@ -392,7 +392,7 @@ TEST(AudioStartup, MixerAlwaysRunsAndOnlyASilentWindowIsReported) {
         EXPECT_EQ(status & platform::kAudioStatusPlaying, 0u) << "played out";
     }
     platform::AudioClose();
-    platform::RemoveFile(path);
+    (void)platform::RemoveFile(path);
     if (old)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
