@@ -143,6 +143,9 @@ void CGameApp::ConnectGameMain() {
     m_Stage = std::make_unique<CGameStage>(services, parts, *m_GameMain);
     m_Stage->Connect();
     m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
+    m_Saves = std::make_unique<SaveSlots>(services, m_Paths.installDir, MakeSaveKey(m_Paths.saveKey));
+    m_Saves->SetStage(m_Stage.get());
+    m_GameMain->SetSaveSlots(m_Saves.get());
     m_Screens.Register(ScreenId::kGame, m_GameMain.get());
 
     ScenarioHooks hooks;
@@ -206,6 +209,8 @@ int CGameApp::OnKeyUp(WPARAM key) {
             return 0;
         case VK_F6:
             Interrupt();
+            if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->RequestSaveLoad(CGameMain::kCmdLoad);
+            if (TitleUp()) m_Title->RequestLoad();
             return 0;
         case VK_F9:
             Interrupt();
@@ -226,6 +231,8 @@ int CGameApp::OnCommand(int id) {
             // Open the save or load screen through the game main task when one
             // of the play tasks is active.
             if (id == kMenuLoad && TitleUp()) m_Title->RequestLoad();
+            if (m_Tasks.Contains(m_GameMain.get()))
+                m_GameMain->RequestSaveLoad(id == kMenuSave ? CGameMain::kCmdSave : CGameMain::kCmdLoad);
             return 0;
         case kMenuTitle:
             SendReturnToTitle(true);

@@ -28,6 +28,7 @@
 #include "screens/TitleScreen.h"
 #include "screens/GameMain.h"
 #include "screens/GameStage.h"
+#include "screens/SaveSlots.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<CMessageWindow> m_MessageWindow;
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
     std::unique_ptr<CGameStage> m_Stage;
+    std::unique_ptr<SaveSlots> m_Saves;
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;

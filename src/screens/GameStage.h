@@ -9,6 +9,7 @@
 #include "gfx/DirectDrawSurface.h"
 #include "screens/GameMain.h"
 #include "screens/PageView.h"
+#include "screens/SaveSlots.h"
 #include "screens/ScreenServices.h"
 
 class CScene;
@@ -20,7 +21,7 @@ class EffectSet;
 class IconTable;
 class ArcArchive;
 
-class CGameStage : public IGameStage {
+class CGameStage : public IGameStage, public ISaveStage {
 public:
     // Owned by the application; the stage keeps references.
     struct Parts {
@@ -51,6 +52,11 @@ public:
     bool ScreenFade(int ms) override;
     void ButtonsChanged() override;
     void FastSkipEnded() override;
+
+    // Saving and loading (GameStageSave.cpp).
+    void PrepareSave(ScenarioState& state) override;
+    void RenderThumbnail(std::uint8_t* bgr) override;
+    void RestoreAfterLoad(ScenarioState& state) override;
 
 private:
     void DrawMessageLayers(CDirectDrawSurface& screen);
