@@ -28,6 +28,7 @@
 #include "screens/TitleScreen.h"
 #include "screens/GameMain.h"
 #include "screens/GameStage.h"
+#include "screens/SaveLoadScreen.h"
 #include "screens/SaveSlots.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
@@ -155,6 +156,8 @@ private:
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
     std::unique_ptr<CGameStage> m_Stage;
     std::unique_ptr<SaveSlots> m_Saves;
+    std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
+    int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;

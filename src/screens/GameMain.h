@@ -129,6 +129,9 @@ public:
     // After SaveSlots replaced the state: auto and skip off, the per-game
     // state of the task reset, the page shown as it was saved.
     void ContinueAfterLoad();
+    // Another screen's return to the title was answered yes: the game ends
+    // on its next frame, back to the title menu.
+    void EndToMenu() { m_ReturnToMenu = 1; }
     // Inserts the task at the game band and takes input.
     void Start();
     // Ends the task (scene and sounds of the game are reset by the caller).

@@ -147,6 +147,11 @@ int SaveSlots::LoadSlot(int slot) {
     return 1;
 }
 
+bool SaveSlots::Check(int slot, std::string& why) const {
+    auto game = std::make_unique<SavedGame>();
+    return ReadSaveFile(SlotPath(slot), m_Key, *game, why);
+}
+
 int SaveSlots::QuickLoad() {
     if (!SlotExists(kSaveSlotQuick)) return 0;
     if (platform::ShowMessageBox("ロードしますか？", "『ヴェルナール』",

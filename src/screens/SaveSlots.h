@@ -53,6 +53,9 @@ class SaveSlots {
     // Only the preview; false when missing or damaged (why says which).
     bool ReadPreview(int slot, SavePreview& out, std::string* why = nullptr) const;
 
+    // The whole file read and checked without loading it.
+    bool Check(int slot, std::string& why) const;
+
     int QuickSave() { return SaveSlot(kSaveSlotQuick); }
     // Asks "ロードしますか？" when the quick slot exists; 1 when loaded.
     int QuickLoad();

@@ -61,4 +61,32 @@ printf '60 answer ok\n60 click 750 460\n62 answer ok\n' > "$SCRATCH/in3.txt"
 expect_line "$SCRATCH/t3.txt" 'MSGBOX ERROR \| セーブデータが壊れています' "damaged file refused with a message"
 expect_no_line "$SCRATCH/t3.txt" ' LOAD 75$' "nothing loaded"
 expect_line "$SCRATCH/t3.txt" 'EXIT 0$' "the game went on"
+
+# The save/load screen: menu Save opens it, row 3 of page 1 is slot 3 (free:
+# saved without a question), a right click closes it; page 2 then row 1 is slot 6.
+rm -f "$GAME/save/File75.sav"
+printf '60 click 300 300\n100 menu 40102\n110 click 300 300\n120 rclick 300 300\n140 menu 40102\n150 click 250 575\n155 click 300 100\n160 rclick 300 300\n' > "$SCRATCH/in4.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in4.txt" \
+  --quit-after 200 --trace "$SCRATCH/t4.txt" > /dev/null 2>&1
+expect_line "$SCRATCH/t4.txt" '^F10[0-9] SCREEN saveload OPEN save$' "menu Save opens the save screen"
+expect_line "$SCRATCH/t4.txt" '^F11[0-9] SAVE 3$' "row 3 of page 1 saves slot 3"
+expect_line "$SCRATCH/t4.txt" '^F12[0-9] SCREEN saveload CLOSE$' "a right click closes it"
+expect_line "$SCRATCH/t4.txt" '^F15[5-9] SAVE 6$' "row 1 of page 2 saves slot 6"
+expect_no_line "$SCRATCH/t4.txt" 'MSGBOX.*上書き' "free slots are saved without a question"
+
+# F6 in a new run opens the load screen; slot 6 is on page 2 (the last saved).
+printf '60 key F6\n70 answer ok\n70 click 300 100\n' > "$SCRATCH/in5.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in5.txt" \
+  --quit-after 140 --trace "$SCRATCH/t5.txt" > /dev/null 2>&1
+expect_line "$SCRATCH/t5.txt" '^F6[0-9] SCREEN saveload OPEN load$' "F6 opens the load screen"
+expect_line "$SCRATCH/t5.txt" '^F7[0-9] MSGBOX 『ヴェルナール』 \| ロードしますか？ -> OK$' "loading asks"
+expect_line "$SCRATCH/t5.txt" '^F7[0-9] LOAD 6$' "slot 6 loaded"
+expect_line "$SCRATCH/t5.txt" '^F7[0-9] SCREEN saveload CLOSE$' "the screen closes after the load"
+
+# The title's Load item (menu Load while the title is up) opens the same screen.
+printf '200 menu 40103\n230 answer ok\n230 click 300 100\n' > "$SCRATCH/in6.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --input "$SCRATCH/in6.txt" \
+  --quit-after 300 --trace "$SCRATCH/t6.txt" > /dev/null 2>&1
+expect_line "$SCRATCH/t6.txt" 'SCREEN saveload OPEN load$' "the title's Load opens the load screen"
+expect_line "$SCRATCH/t6.txt" ' LOAD 6$' "a game loaded from the title"
 finish
