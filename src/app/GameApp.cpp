@@ -144,6 +144,12 @@ void CGameApp::ConnectGameMain() {
     m_Stage = std::make_unique<CGameStage>(services, parts, *m_GameMain);
     m_Stage->Connect();
     m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
+    m_Saves = std::make_unique<SaveSlots>(services, m_Paths.installDir, MakeSaveKey(m_Paths.saveKey));
+    m_Saves->SetStage(m_Stage.get());
+    m_GameMain->SetSaveSlots(m_Saves.get());
+    m_SaveLoad = std::make_unique<CSaveLoadScreen>(
+        services, *m_Saves, [this](int slot) { return LoadGame(slot); }, [this] { m_GameMain->EndToMenu(); });
+    m_Screens.Register(ScreenId::kSaveLoad, m_SaveLoad.get());
     m_Screens.Register(ScreenId::kGame, m_GameMain.get());
     m_Select = std::make_unique<CSelect>(services);
     m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
@@ -166,6 +172,23 @@ void CGameApp::ConnectGameMain() {
     };
     m_MessageWindow->InstallHooks(hooks);
     m_Scenario->SetHooks(hooks);
+}
+
+int CGameApp::LoadGame(int slot) {
+    // From the title: the file is checked before a game is started for it.
+    if (!m_Tasks.Contains(m_GameMain.get()) || m_GameMain->m_Killed) {
+        SavePreview preview;
+        std::string why;
+        if (!m_Saves->ReadPreview(slot, preview, &why) || !m_Saves->Check(slot, why)) {
+            ErrorLog().Printf("CGameApp::LoadGame slot %d refused: %s", slot, why.c_str());
+            platform::ShowMessageBox("セーブデータが壊れています", "ERROR", MB_OK | MB_ICONERROR);
+            return 0;
+        }
+        if (!StartScenario("main.txt")) return 0;
+    }
+    if (!m_Saves->LoadSlot(slot)) return 0;
+    m_GameMain->ContinueAfterLoad();
+    return 1;
 }
 
 bool CGameApp::StartScenario(const std::string& script) {
@@ -211,6 +234,8 @@ int CGameApp::OnKeyUp(WPARAM key) {
             return 0;
         case VK_F6:
             Interrupt();
+            if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->RequestSaveLoad(CGameMain::kCmdLoad);
+            if (TitleUp()) m_Title->RequestLoad();
             return 0;
         case VK_F9:
             Interrupt();
@@ -231,6 +256,8 @@ int CGameApp::OnCommand(int id) {
             // Open the save or load screen through the game main task when one
             // of the play tasks is active.
             if (id == kMenuLoad && TitleUp()) m_Title->RequestLoad();
+            if (m_Tasks.Contains(m_GameMain.get()))
+                m_GameMain->RequestSaveLoad(id == kMenuSave ? CGameMain::kCmdSave : CGameMain::kCmdLoad);
             return 0;
         case kMenuTitle:
             SendReturnToTitle(true);

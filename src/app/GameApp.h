@@ -29,6 +29,8 @@
 #include "screens/GameMain.h"
 #include "screens/GameStage.h"
 #include "screens/Select.h"
+#include "screens/SaveLoadScreen.h"
+#include "screens/SaveSlots.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -161,6 +163,9 @@ private:
     std::unique_ptr<CMessageWindow> m_MessageWindow;
     std::unique_ptr<CMesWinDraw> m_MesWinDraw;
     std::unique_ptr<CGameStage> m_Stage;
+    std::unique_ptr<SaveSlots> m_Saves;
+    std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
+    int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;

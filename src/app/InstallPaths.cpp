@@ -60,6 +60,7 @@ bool ReadInstallPaths(InstallPaths& out) {
     }
     key.GetString("ARC_KEY", out.arcKey);  // optional
     key.GetString("KIDOKU_KEY", out.kidokuKey);
+    key.GetString("SAVE_KEY", out.saveKey);
     return true;
 }
 
@@ -79,6 +80,7 @@ InstallPaths PathsForGameDir(const std::string& dir) {
     if (key.Open(platform::kGameRegistryKey)) {
         key.GetString("ARC_KEY", p.arcKey);
         key.GetString("KIDOKU_KEY", p.kidokuKey);
+        key.GetString("SAVE_KEY", p.saveKey);
     }
     return p;
 }

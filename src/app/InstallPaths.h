@@ -20,6 +20,7 @@ struct InstallPaths {
     std::string mediaType;
     std::string arcKey;     // registry ARC_KEY when present, else empty
     std::string kidokuKey;  // registry KIDOKU_KEY when present, else empty
+    std::string saveKey;    // registry SAVE_KEY when present, else empty
 };
 
 // Refuses to run beside the launcher (with its message) or beside another

@@ -14,6 +14,7 @@
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "screens/Select.h"
+#include "screens/SaveSlots.h"
 #include "screens/SystemButtons.h"
 #include "script/CommandTable.h"
 #include "script/ExecResult.h"
@@ -106,6 +107,11 @@ void CGameMain::RegisterCommands(CommandTable& table) {
     known &= table.SetStep2("MoviePlay", [this](ScenarioState&, const ParsedCommand& cmd) {
         if (!m_Sv.host) return;
         if (m_Sv.host->PlayMovie(platform::ToUtf8(std::string(cmd.Param(1))), &m_Link) == 1) m_Link.SetDone(1);
+    });
+    // SystemIcon ON/OFF: the message window's system icons answer clicks.
+    known &= table.SetStep2("SystemIcon", [this](ScenarioState& st, const ParsedCommand& cmd) {
+        st.systemIconsShown = NameIs(cmd.Param(1), "ON") ? 1 : 0;
+        if (m_Stage) m_Stage->ButtonsChanged();
     });
     if (!known) ErrorLog().WriteLine("CGameMain::RegisterCommands a command is missing from the table");
 }
@@ -637,6 +643,44 @@ void CGameMain::RequestCommand(int command) {
     m_SysCommandPending = 1;
 }
 
+void CGameMain::CarryOutSaveLoad(int command) {
+    if (command == kCmdSave || command == kCmdLoad) {
+        IScreen* screen = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kSaveLoad) : nullptr;
+        if (!screen || !screen->Open(command == kCmdSave ? kSaveLoadModeSave : kSaveLoadModeLoad, nullptr))
+            ErrorLog().Printf("CGameMain::CarryOut the save/load screen cannot open");
+        return;
+    }
+    if (!m_Saves) return;
+    if (command == kCmdQuickSave) {
+        (void)m_Saves->QuickSave();
+        return;
+    }
+    if (m_Saves->QuickLoad()) {
+        ContinueAfterLoad();
+        if (m_Stage) m_Stage->ScreenFade(500);
+    }
+}
+
+void CGameMain::RequestSaveLoad(int command) {
+    // Not while another screen covers the game (it would open on its return).
+    if (m_Suspended || m_Killed || m_Link.IsDone() || m_Replay) return;
+    RequestCommand(command);
+}
+
+void CGameMain::ContinueAfterLoad() {
+    if (AutoMode()) SetAuto(false);
+    const int replay = m_Replay;
+    ResetPerGame();
+    m_Replay = replay;
+    // The saved page is shown whole and waits for a click, as it was.
+    const ScenarioState& st = m_Sv.scenario->State();
+    if (st.choiceMode == kChoiceNone) {
+        m_PageWaiting = 1;
+        m_RevealState = -1;
+    }
+    if (m_Stage) m_Stage->ButtonsChanged();
+}
+
 void CGameMain::CarryOut(int command) {
     bool choiceOpen = m_Sv.scenario->State().choiceMode != 0;
     switch (command) {
@@ -652,7 +696,13 @@ void CGameMain::CarryOut(int command) {
         case kCmdQuickLoad:
             // A replay of a recollection scene is not saved or replaced.
             if (m_Replay) break;
-            ErrorLog().Printf("CGameMain::CarryOut command %d has no screen yet", command);
+            CarryOutSaveLoad(command);
+            break;
+        case kCmdBackToChoice:
+            if (m_Saves && !choiceOpen && m_Saves->BackToPreviousChoice()) {
+                ContinueAfterLoad();
+                if (m_Stage) m_Stage->ScreenFade(500);
+            }
             break;
         case kCmdReturnToTitle:
             if (m_Replay) {

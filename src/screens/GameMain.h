@@ -19,6 +19,7 @@
 #include "screens/ScreenServices.h"
 
 class CommandTable;
+class SaveSlots;
 struct ScenarioState;
 class ParsedCommand;
 
@@ -123,6 +124,17 @@ public:
     // Resets the script system, loads the script and clears the per-game
     // state. The caller then calls Start. False when the script is missing.
     bool StartNewGame(const char* scriptName, bool replay = false);
+    // The save slots (quick save and load, the choice points); optional.
+    void SetSaveSlots(SaveSlots* slots) { m_Saves = slots; }
+    // Menu items 40102/40103 and F6: the save (kCmdSave) or load (kCmdLoad)
+    // screen, acted on in the next frame.
+    void RequestSaveLoad(int command);
+    // After SaveSlots replaced the state: auto and skip off, the per-game
+    // state of the task reset, the page shown as it was saved.
+    void ContinueAfterLoad();
+    // Another screen's return to the title was answered yes: the game ends
+    // on its next frame, back to the title menu.
+    void EndToMenu() { m_ReturnToMenu = 1; }
     // Inserts the task at the game band and takes input.
     void Start();
     // Ends the task (scene and sounds of the game are reset by the caller).
@@ -187,6 +199,7 @@ private:
     void AdvancePage(std::uint32_t now);
     void HandleClick();
     void CarryOut(int command);
+    void CarryOutSaveLoad(int command);
     void RequestCommand(int command);
     bool Cancel();  // ends auto or skip; true when one of them was on
     void SetSkipping(bool on, bool fast = false);
@@ -207,6 +220,7 @@ private:
     void ClearPage();
 
     ScreenServices m_Sv;
+    SaveSlots* m_Saves = nullptr;
     IGameStage* m_Stage = nullptr;
     IPageView* m_Page = nullptr;
     PlayState m_OwnPlay;  // used when the services bring none

@@ -9,6 +9,7 @@
 #include "gfx/DirectDrawSurface.h"
 #include "screens/GameMain.h"
 #include "screens/PageView.h"
+#include "screens/SaveSlots.h"
 #include "screens/ScreenServices.h"
 
 class CScene;
@@ -21,7 +22,7 @@ class IconTable;
 class ArcArchive;
 class CSelect;
 
-class CGameStage : public IGameStage {
+class CGameStage : public IGameStage, public ISaveStage {
 public:
     // Owned by the application; the stage keeps references.
     struct Parts {
@@ -52,6 +53,11 @@ public:
     bool ScreenFade(int ms) override;
     void ButtonsChanged() override;
     void FastSkipEnded() override;
+
+    // Saving and loading (GameStageSave.cpp).
+    void PrepareSave(ScenarioState& state) override;
+    void RenderThumbnail(std::uint8_t* bgr) override;
+    void RestoreAfterLoad(ScenarioState& state) override;
 
 private:
     void DrawMessageLayers(CDirectDrawSurface& screen);

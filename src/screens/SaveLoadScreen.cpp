@@ -1,0 +1,317 @@
+#include "screens/SaveLoadScreen.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/ErrorLog.h"
+#include "core/MenuCommands.h"
+#include "platform/Trace.h"
+#include "platform/Window.h"
+#include "save/SystemData.h"
+#include "screens/SaveSlots.h"
+
+namespace {
+
+constexpr int kRowX = 113;
+constexpr int kRowTop = 64;
+constexpr int kRowStep = 95;
+
+}  // namespace
+
+int SaveLoadHitTest(int x, int y) {
+    if (x > 680 && x < 800 && y > 544 && y < 600) return kSaveLoadBack;
+    if (y >= 552 && y <= 600)
+        for (int k = 1; k <= 10; ++k)
+            if (x > 198 + 40 * (k - 1) && x < 238 + 40 * (k - 1)) return kSaveLoadPageBase + k;
+    if (x <= 113) return 0;
+    if (x <= 696) {
+        if (y > 64 && y < 156) return 1;
+        if (y >= 160 && y <= 250) return 2;
+        if (y > 254 && y < 346) return 3;
+        if (y >= 350 && y <= 440) return 4;
+        if (y > 444 && y < 536) return 5;
+    }
+    return 0;
+}
+
+const ButtonTable& SaveLoadButtons() {
+    static const ButtonTable table = [] {
+        ButtonTable t;
+        for (int r = 0; r < 5; ++r) {
+            Button b;
+            b.command = r + 1;
+            b.hit = {kRowX + 1, kRowTop + kRowStep * r + 1, 697, kRowTop + kRowStep * r + 92};
+            b.x = kRowX;
+            b.y = kRowTop + kRowStep * r;
+            b.w = 576;
+            b.h = 92;
+            b.hoverSx = 0;
+            b.hoverSy = 92;
+            b.heldSx = 0;
+            b.heldSy = 0;
+            b.pointerX = kRowX + 288;
+            b.pointerY = b.y + 46;
+            t.Add(b);
+        }
+        for (int k = 1; k <= 10; ++k) {
+            Button b;
+            b.command = kSaveLoadPageBase + k;
+            b.hit = {199 + 40 * (k - 1), 552, 238 + 40 * (k - 1), 601};
+            b.x = 198 + 40 * (k - 1);
+            b.y = 551;
+            b.w = 40;
+            b.h = 50;
+            b.hoverSx = 40 * (k - 1);
+            b.hoverSy = 290;
+            b.heldSx = 40 * (k - 1);
+            b.heldSy = 240;
+            b.pointerX = b.x + 20;
+            b.pointerY = 575;
+            t.Add(b);
+        }
+        Button back;
+        back.command = kSaveLoadBack;
+        back.hit = {681, 545, 800, 600};
+        back.x = 680;
+        back.y = 544;
+        back.w = 120;
+        back.h = 56;
+        back.hoverSx = 400;
+        back.hoverSy = 296;
+        back.heldSx = 400;
+        back.heldSy = 240;
+        back.pointerX = 740;
+        back.pointerY = 572;
+        t.Add(back);
+        return t;
+    }();
+    return table;
+}
+
+int SaveLoadStartPage(int lastSavedSlot) {
+    if (lastSavedSlot < 1 || lastSavedSlot > kSaveUserSlots) return 1;
+    return (lastSavedSlot - 1) / kSaveSlotsPerPage + 1;
+}
+
+CSaveLoadScreen::CSaveLoadScreen(const ScreenServices& services, SaveSlots& slots,
+                                 std::function<int(int)> load, std::function<void()> endGame)
+    : m_Sv(services), m_Slots(slots), m_Load(std::move(load)), m_EndGame(std::move(endGame)) {
+    SetHandler(0, static_cast<Handler>(&CSaveLoadScreen::Step));
+}
+
+bool CSaveLoadScreen::IsActive() const {
+    return m_Open && m_Sv.tasks && m_Sv.tasks->Contains(this) && !m_Link.IsDone();
+}
+
+bool CSaveLoadScreen::Open(int mode, TaskLink* waiter) {
+    if (IsActive() || !m_Sv.tasks || !m_Sv.backBuffer || !m_Sv.backBuffer->HasPixels())
+        return false;
+    if (m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
+    m_Mode = mode == kSaveLoadModeSave ? kSaveLoadModeSave : kSaveLoadModeLoad;
+    if (m_Sv.host) {
+        m_Sv.host->SetMenuItemEnabled(kMenuSave, false);
+        m_Sv.host->SetMenuItemEnabled(kMenuLoad, false);
+        m_Sv.host->SetMenuItemEnabled(kMenuSystem, false);
+        m_Sv.host->SetMenuItemEnabled(kMenuTitle, true);
+    }
+    m_Killed = 0;
+    m_Suspended = 0;
+    m_RemoveRequested = 0;
+    m_Link.Clear();
+    StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityScreens, waiter);
+    if (m_Sv.listeners) BeginModal(*m_Sv.tasks, *m_Sv.listeners);
+    m_Page = SaveLoadStartPage(m_Sv.system ? m_Sv.system->m_LastSaveSlot : 0);
+    const int format = m_Sv.backBuffer->Format();
+    for (auto [surface, name] :
+         {std::pair{&m_Base, "data_base.bmp"}, std::pair{&m_Parts, "data_parts.bmp"}}) {
+        surface->Release();
+        if (!m_Sv.pictures || surface->LoadPicture(name, CDirectDrawSurface::kCapsSystemMemory,
+                                                   format, m_Sv.pictures) != 0)
+            ErrorLog().Printf("CSaveLoadScreen::Open %s を読み込めません", name);
+    }
+    for (CDirectDrawSurface* s : {&m_Work, &m_Covered}) {
+        if (s->HasPixels() && s->Format() == format) continue;
+        s->Release();
+        if (s->Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+            ErrorLog().WriteLine("CSaveLoadScreen work surface not created");
+    }
+    if (m_Covered.HasPixels()) m_Covered.Blit(0, 0, 800, 600, *m_Sv.backBuffer, 0, 0, 0);
+    m_Hover = m_Pressed = m_ClickItem = m_RightClick = 0;
+    m_ReturnToTitle = m_Loaded = 0;
+    m_Slot = 0;
+    m_State = 2;
+    m_Open = true;
+    platform::Trace("SCREEN saveload OPEN %s", m_Mode == kSaveLoadModeSave ? "save" : "load");
+    DrawPage();
+    return true;
+}
+
+void CSaveLoadScreen::DrawPage() {
+    if (!m_Work.HasPixels()) return;
+    if (m_Base.HasPixels())
+        m_Work.Blit(0, 0, 800, 600, m_Base, 0, 0, 0);
+    else
+        m_Work.Fill(0, 0, 800, 600, 0, 0, 0);
+    const bool parts = m_Parts.HasPixels();
+    if (parts) m_Work.Blit(0, 0, 256, 56, m_Parts, m_Mode == kSaveLoadModeSave ? 0 : 256, 184, 2);
+    const int last = m_Sv.system ? m_Sv.system->m_LastSaveSlot : 0;
+    for (int i = 0; i < kSaveSlotsPerPage; ++i) {
+        const int slot = (m_Page - 1) * kSaveSlotsPerPage + i + 1;
+        const int x = kRowX, y = kRowTop + kRowStep * i;
+        if (!m_Slots.SlotExists(slot)) continue;
+        SavePreview preview;
+        std::string why;
+        if (!m_Slots.ReadPreview(slot, preview, &why)) {
+            // Damaged: a red bar where the thumbnail would be.
+            m_Work.Fill(x + 12, y + 8, kSaveThumbWidth, kSaveThumbHeight, 160, 0, 0);
+            continue;
+        }
+        for (int ty = 0; ty < kSaveThumbHeight; ++ty)
+            for (int tx = 0; tx < kSaveThumbWidth; ++tx) {
+                const std::uint8_t* p = &preview.thumbnail[(ty * kSaveThumbWidth + tx) * 3];
+                m_Work.SetPixel(x + 12 + tx, y + 8 + ty,
+                                (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0]);
+            }
+        if (parts && slot == last) m_Work.Blit(x + 312, y + 5, 88, 23, m_Parts, 512, 184, 2);
+    }
+    if (parts) {
+        const Button* cur = SaveLoadButtons().Find(kSaveLoadPageBase + m_Page);
+        if (cur) m_Work.Blit(cur->x, cur->y, cur->w, cur->h, m_Parts, cur->heldSx, cur->heldSy, 2);
+    }
+    m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Work, 0, 0, 0);
+    m_Sv.backBuffer->MarkAllDirty();
+}
+
+int CSaveLoadScreen::Step() {
+    if (!m_Open) return 0;
+    switch (m_State) {
+        case 2: {
+            if (m_ReturnToTitle == 2) {
+                // Asked and answered yes: the game ends, the title starts.
+                m_ReturnToTitle = 0;
+                if (IScreen* game = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kGame) : nullptr;
+                    game && game->IsActive() && m_EndGame)
+                    m_EndGame();
+                Finish();
+                return 0;
+            }
+            if (m_RightClick) {
+                m_RightClick = 0;
+                Close();
+                return 0;
+            }
+            if (m_ClickItem) {
+                const int item = m_ClickItem;
+                m_ClickItem = 0;
+                Act(item);
+                if (!m_Open) return 0;
+            }
+            // The page with the hovered button in its look.
+            if (m_Work.HasPixels()) m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Work, 0, 0, 0);
+            PartsPiece piece;
+            if (m_Hover && m_Parts.HasPixels() &&
+                SaveLoadButtons().Piece(m_Hover, m_Pressed != 0, piece))
+                m_Sv.backBuffer->Blit(piece.x, piece.y, piece.w, piece.h, m_Parts, piece.sx,
+                                      piece.sy, 2);
+            m_Sv.backBuffer->MarkAllDirty();
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+void CSaveLoadScreen::Act(int item) {
+    if (item == kSaveLoadBack) {
+        Close();
+        return;
+    }
+    if (item > kSaveLoadPageBase) {
+        m_Page = item - kSaveLoadPageBase;
+        DrawPage();
+        return;
+    }
+    if (item < 1 || item > kSaveSlotsPerPage) return;
+    m_Slot = (m_Page - 1) * kSaveSlotsPerPage + item;
+    const bool exists = m_Slots.SlotExists(m_Slot);
+    if (m_Mode == kSaveLoadModeSave) {
+        if (exists && platform::ShowMessageBox("上書きしますか？", "『ヴェルナール』",
+                                               MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+            return;
+        (void)m_Slots.SaveSlot(m_Slot);
+        DrawPage();
+        return;
+    }
+    if (!exists) return;
+    if (platform::ShowMessageBox("ロードしますか？", "『ヴェルナール』",
+                                 MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+        return;
+    if (m_Load && m_Load(m_Slot)) {
+        m_Loaded = 1;
+        Finish();
+        return;
+    }
+    DrawPage();  // refused: the screen stays
+}
+
+void CSaveLoadScreen::Close() {
+    if (m_Sv.host) {
+        IScreen* game = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kGame) : nullptr;
+        const bool playing = game && game->IsActive();
+        m_Sv.host->SetMenuItemEnabled(kMenuTitle, playing);
+        m_Sv.host->SetMenuItemEnabled(kMenuSave, playing);
+    }
+    if (m_Covered.HasPixels()) {
+        m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Covered, 0, 0, 0);
+        m_Sv.backBuffer->MarkAllDirty();
+    }
+    Finish();
+}
+
+void CSaveLoadScreen::Finish() {
+    if (m_Sv.host) {
+        m_Sv.host->SetMenuItemEnabled(kMenuLoad, true);
+        m_Sv.host->SetMenuItemEnabled(kMenuSystem, true);
+    }
+    m_Open = false;
+    m_State = 0;
+    m_Base.Release();
+    m_Parts.Release();
+    if (m_Sv.tasks && m_Sv.listeners) EndModal(*m_Sv.tasks, *m_Sv.listeners);
+    platform::Trace("SCREEN saveload CLOSE");
+    StopTask();
+}
+
+int CSaveLoadScreen::RequestReturnToTitle() {
+    if (!IsActive()) return 0;
+    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
+                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
+        m_ReturnToTitle = 2;
+    return 1;
+}
+
+int CSaveLoadScreen::EventProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+    if (!m_Open || m_State != 2) return 0;
+    const int x = static_cast<short>(lParam & 0xFFFF);
+    const int y = static_cast<short>((lParam >> 16) & 0xFFFF);
+    switch (message) {
+        case WM_MOUSEMOVE:
+            m_Hover = SaveLoadHitTest(x, y);
+            return 1;
+        case WM_LBUTTONDOWN:
+            m_Hover = SaveLoadHitTest(x, y);
+            m_Pressed = 1;
+            return 1;
+        case WM_LBUTTONUP:
+            m_Hover = SaveLoadHitTest(x, y);
+            m_Pressed = 0;
+            m_ClickItem = m_Hover;
+            return 1;
+        case WM_RBUTTONUP:
+            m_RightClick = 1;
+            return 1;
+        default:
+            return 0;
+    }
+}
