@@ -92,9 +92,6 @@ void CGameMain::RegisterCommands(CommandTable& table) {
         const std::int32_t ms = m_Sv.scenario->Variables().Evaluate(cmd.Param(1));
         m_PendingWaitMs = ms > 0 ? static_cast<std::uint32_t>(ms) : 0;
     });
-    known &= table.SetStep2("SystemIcon", [](ScenarioState& state, const ParsedCommand& cmd) {
-        state.systemIconsShown = NameIs(cmd.Param(1), "ON") ? 1 : 0;
-    });
     known &= table.SetStep2("TitleReturn", [this](ScenarioState&, const ParsedCommand& cmd) {
         // TitleReturn answers its own question: no box is shown.
         if (NameIs(cmd.Param(1), "MENU"))
