@@ -13,6 +13,7 @@
 #include "script/ExecResult.h"
 #include "script/ParsedCommand.h"
 #include "script/ScenarioSystem.h"
+#include "script/SjisText.h"
 #include "script/VariableStore.h"
 
 namespace {
@@ -56,18 +57,11 @@ constexpr NamedCommand kSceneCommands[] = {
     {"RenderFlip", kAccepted},   {"RenderUpdate", kAccepted},
 };
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
+using script::EqualNoCase;
 
 const NamedCommand* FindCommand(std::string_view name) {
     for (const NamedCommand& c : kSceneCommands)
-        if (SameNoCase(name, c.name)) return &c;
+        if (EqualNoCase(name, c.name)) return &c;
     return nullptr;
 }
 
@@ -88,8 +82,8 @@ int CharacterLayer(const ParsedCommand& cmd, int slot) {
 }
 
 int Easing(std::string_view p) {
-    if (SameNoCase(p, "+")) return kEaseAccelerate;
-    if (SameNoCase(p, "-")) return kEaseDecelerate;
+    if (EqualNoCase(p, "+")) return kEaseAccelerate;
+    if (EqualNoCase(p, "-")) return kEaseDecelerate;
     return kEaseLinear;
 }
 
@@ -163,7 +157,7 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
             break;
         }
         case kBgSetRate:
-            pending.layers[0].rate = SameNoCase(cmd.Param(1), "Def") ? 100 : Value(cmd, vars, 1);
+            pending.layers[0].rate = EqualNoCase(cmd.Param(1), "Def") ? 100 : Value(cmd, vars, 1);
             break;
         case kSetArgb:
             ExecSetArgb(state, cmd, vars);
@@ -176,7 +170,7 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
             }
             break;
         case kChrDel:
-            if (SameNoCase(cmd.Param(1), "ALL")) {
+            if (EqualNoCase(cmd.Param(1), "ALL")) {
                 for (int i = 1; i < kSceneLayers; ++i) ClearLayer(pending.layers[i]);
             } else {
                 const int n = CharacterLayer(cmd, Value(cmd, vars, 1));
@@ -197,7 +191,7 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
             break;
         case kVormiEffect:
             std::memset(pending.overlay, 0, sizeof pending.overlay);
-            if (SameNoCase(cmd.Param(1), "ON")) {
+            if (EqualNoCase(cmd.Param(1), "ON")) {
                 const std::string name = Text(cmd, 2);
                 std::strncpy(pending.overlay, name.c_str(), sizeof pending.overlay - 1);
                 pending.overlayOn = 1;
@@ -206,7 +200,7 @@ bool CScene::Execute(ScenarioState& state, const ParsedCommand& cmd, const Varia
             }
             break;
         case kReversal:
-            pending.inversionOn = SameNoCase(cmd.Param(1), "ON") ? 1 : 0;
+            pending.inversionOn = EqualNoCase(cmd.Param(1), "ON") ? 1 : 0;
             break;
         case kAccepted:
             break;
@@ -278,14 +272,14 @@ void CScene::ExecUpdate(ScenarioState& state, const ParsedCommand& cmd, const Va
                              0, 0, 0);
     Compose(m_SceneSurface, state.pending);
     Commit(state);
-    const bool scroll = SameNoCase(kind, "Scroll");
-    const bool anyScroll = scroll || SameNoCase(kind, "Scroll2");
+    const bool scroll = EqualNoCase(kind, "Scroll");
+    const bool anyScroll = scroll || EqualNoCase(kind, "Scroll2");
     if (!scroll && m_SceneSurface.HasPixels() && m_ScreenSurface.HasPixels())
         m_ScreenSurface.Blit(0, 0, m_SceneSurface.Width(), m_SceneSurface.Height(), m_SceneSurface,
                              0, 0, 0);
 
     const int setting = ScreenEffectSetting();
-    const bool immediate = kind.empty() || SameNoCase(kind, "Normal") || setting == 0 || Skipping();
+    const bool immediate = kind.empty() || EqualNoCase(kind, "Normal") || setting == 0 || Skipping();
     if (!immediate && m_Services.transitions) {
         if (anyScroll) ComposeWide(state.pending);
         TransitionRequest req;

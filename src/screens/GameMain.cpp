@@ -21,6 +21,7 @@
 #include "script/ParsedCommand.h"
 #include "script/ReadTextRecord.h"
 #include "script/ScenarioSystem.h"
+#include "script/SjisText.h"
 #include "sound/SoundChannels.h"
 
 namespace {
@@ -34,14 +35,7 @@ constexpr int kMaxStatementsPerFrame = 4096;
 // this many frames.
 constexpr int kSpinLogEvery = 600;
 
-bool NameIs(std::string_view name, const char* want) {
-    size_t n = std::strlen(want);
-    if (name.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(want[i])))
-            return false;
-    return true;
-}
+bool NameIs(std::string_view name, const char* want) { return script::EqualNoCase(name, want); }
 
 std::vector<std::string> Words(const ParsedCommand& cmd) {
     std::vector<std::string> words{std::string(cmd.Name())};
