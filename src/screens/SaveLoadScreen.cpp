@@ -18,21 +18,8 @@ constexpr int kRowStep = 95;
 
 }  // namespace
 
-int SaveLoadHitTest(int x, int y) {
-    if (x > 680 && x < 800 && y > 544 && y < 600) return kSaveLoadBack;
-    if (y >= 552 && y <= 600)
-        for (int k = 1; k <= 10; ++k)
-            if (x > 198 + 40 * (k - 1) && x < 238 + 40 * (k - 1)) return kSaveLoadPageBase + k;
-    if (x <= 113) return 0;
-    if (x <= 696) {
-        if (y > 64 && y < 156) return 1;
-        if (y >= 160 && y <= 250) return 2;
-        if (y > 254 && y < 346) return 3;
-        if (y >= 350 && y <= 440) return 4;
-        if (y > 444 && y < 536) return 5;
-    }
-    return 0;
-}
+// The button table's hit rectangles are the screen's hit bands.
+int SaveLoadHitTest(int x, int y) { return SaveLoadButtons().At(x, y); }
 
 const ButtonTable& SaveLoadButtons() {
     static const ButtonTable table = [] {
