@@ -1,7 +1,16 @@
 #include "core/Task.h"
 
+#include "core/TaskManager.h"
+
 CTask::CTask() {
     for (auto& h : m_Handlers) h = &CTask::NoOp;
+}
+
+CTask::~CTask() {
+    if (m_Owner) {
+        m_AutoDelete = 0;  // being destroyed already: never queue it for deletion
+        m_Owner->Unlink(this);
+    }
 }
 
 int CTask::Exec(int phase) {

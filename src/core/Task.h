@@ -7,12 +7,14 @@
 class CTaskManager;
 
 class CTask {
-public:
+  public:
     using Handler = int (CTask::*)();
     static constexpr int kPassCount = 16;
 
     CTask();
-    virtual ~CTask() = default;
+    // A task destroyed while still in a list leaves it, so the list never
+    // holds a dangling node whatever order its owners are torn down in.
+    virtual ~CTask();
     CTask(const CTask&) = delete;
     CTask& operator=(const CTask&) = delete;
 
@@ -33,4 +35,6 @@ public:
     std::uint32_t m_Priority = 0;
     CTask* m_Next = nullptr;
     CTask* m_Prev = nullptr;
+    // The list this task is linked into, or null; kept by CTaskManager.
+    CTaskManager* m_Owner = nullptr;
 };

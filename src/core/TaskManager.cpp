@@ -9,7 +9,11 @@ CTaskManager::CTaskManager() {
     m_Tail.m_Prev = &m_Head;
 }
 
-CTaskManager::~CTaskManager() { FlushDeferred(); }
+CTaskManager::~CTaskManager() {
+    // Tasks that outlive the list must not reach back into it.
+    for (CTask* t = m_Head.m_Next; t && t != &m_Tail; t = t->m_Next) t->m_Owner = nullptr;
+    FlushDeferred();
+}
 
 int CTaskManager::Insert(CTask* task, std::uint32_t priority) {
     if (priority == 0xFFFFFFFFu) return 1;
@@ -23,6 +27,7 @@ int CTaskManager::Insert(CTask* task, std::uint32_t priority) {
     task->m_Next = after;
     before->m_Next = task;
     after->m_Prev = task;
+    task->m_Owner = this;
     return 0;
 }
 
@@ -49,6 +54,7 @@ int CTaskManager::Unlink(CTask* task) {
     if (!task->m_Prev) return 1;
     task->m_Prev->m_Next = task->m_Next;
     task->m_Next->m_Prev = task->m_Prev;
+    task->m_Owner = nullptr;
     // The stale links stay: membership is always decided by a walk.
     if (task->m_AutoDelete) {
         task->m_AutoDelete = 0;

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
 
 // A task that appends its tag to a shared log when it runs.
 class LogTask : public CTask {
-public:
+  public:
     LogTask(std::string* log, char tag) : m_Log(log), m_Tag(tag) {
         SetHandler(0, static_cast<Handler>(&LogTask::Pass0));
         SetHandler(1, static_cast<Handler>(&LogTask::Pass1));
@@ -24,7 +25,7 @@ public:
     }
     bool m_KillSelfIn0 = false;
 
-private:
+  private:
     std::string* m_Log;
     char m_Tag;
 };
@@ -112,11 +113,11 @@ TEST(TaskManager, InsertDuringPassRunsInSamePassOnlyWhenAbove) {
 
 // Counts its own destruction.
 class Particle : public CTask {
-public:
+  public:
     explicit Particle(int* deaths) : m_Deaths(deaths) {}
     ~Particle() override { ++*m_Deaths; }
 
-private:
+  private:
     int* m_Deaths;
 };
 
@@ -159,6 +160,31 @@ TEST(TaskManager, UnlinkSentinelsAndRemoveAll) {
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(tm.Contains(&a), 0);
     EXPECT_EQ(tm.Head()->m_Next, tm.Tail());
+}
+
+// Owners are torn down in any order: a task destroyed while linked leaves the
+// list, and a task that outlives its list does not reach back into it.
+TEST(TaskManager, DestroyingALinkedTaskOrTheListFirstLeavesNothingDangling) {
+    std::string log;
+    CTaskManager tm;
+    LogTask a(&log, 'A');
+    {
+        LogTask b(&log, 'B');
+        ASSERT_EQ(tm.Insert(&b, kPriorityGame), 0);
+        ASSERT_EQ(tm.Insert(&a, kPriorityScreens), 0);
+    }
+    tm.RunFrame();
+    EXPECT_EQ(log, "Aa");
+    EXPECT_EQ(tm.Head()->m_Next, &a);
+    EXPECT_EQ(a.m_Next, tm.Tail());
+    EXPECT_EQ(tm.Tail()->m_Prev, &a);
+
+    auto* list = new CTaskManager;
+    auto c = std::make_unique<LogTask>(&log, 'C');
+    ASSERT_EQ(list->Insert(c.get(), kPriorityGame), 0);
+    delete list;
+    EXPECT_EQ(c->m_Owner, nullptr);
+    c.reset();  // under the sanitizers a write into the freed list shows here
 }
 
 }  // namespace
