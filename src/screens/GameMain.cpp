@@ -49,7 +49,7 @@ std::vector<std::string> Words(const ParsedCommand& cmd) {
 
 // The statements of the loaded script as the read-text record reads them.
 class StoreStatements : public IStatementList {
-public:
+  public:
     explicit StoreStatements(const ScriptStore& store) : m_Store(store) {}
     int StatementCount() const override { return m_Store.StatementCount(); }
     std::string_view StatementText(int index) const override {
@@ -57,7 +57,7 @@ public:
         return s ? std::string_view(*s) : std::string_view();
     }
 
-private:
+  private:
     const ScriptStore& m_Store;
 };
 
@@ -97,14 +97,16 @@ void CGameMain::RegisterCommands(CommandTable& table) {
     // MoviePlay: the game waits for the movie, played from the movie folder.
     known &= table.SetStep2("MoviePlay", [this](ScenarioState&, const ParsedCommand& cmd) {
         if (!m_Sv.host) return;
-        if (m_Sv.host->PlayMovie(platform::ToUtf8(std::string(cmd.Param(1))), &m_Link) == 1) m_Link.SetDone(1);
+        if (m_Sv.host->PlayMovie(platform::ToUtf8(std::string(cmd.Param(1))), &m_Link) == 1)
+            m_Link.SetDone(1);
     });
     // SystemIcon ON/OFF: the message window's system icons answer clicks.
     known &= table.SetStep2("SystemIcon", [this](ScenarioState& st, const ParsedCommand& cmd) {
         st.systemIconsShown = NameIs(cmd.Param(1), "ON") ? 1 : 0;
         if (m_Stage) m_Stage->ButtonsChanged();
     });
-    if (!known) ErrorLog().WriteLine("CGameMain::RegisterCommands a command is missing from the table");
+    if (!known)
+        ErrorLog().WriteLine("CGameMain::RegisterCommands a command is missing from the table");
 }
 
 bool CGameMain::AutoMode() const { return m_Sv.system && m_Sv.system->m_AutoMode != 0; }
@@ -141,6 +143,8 @@ bool CGameMain::StartNewGame(const char* scriptName, bool replay) {
     sys.Reset(state);
     sys.Variables().ResetGameVariables();
     ResetPerGame();
+    // A new game has no previous choice to go back to.
+    if (!replay && m_Saves) m_Saves->DiscardChoicePoints();
     if (m_Stage) m_Stage->NewGame();
     if (!sys.LoadScript(state, scriptName)) return false;
     platform::Trace("GAME START %s", platform::ToUtf8(scriptName).c_str());
@@ -193,7 +197,9 @@ int CGameMain::RequestReturnToTitle() {
 }
 
 void CGameMain::SetReturnItemText(bool replay) {
-    if (m_Sv.host) m_Sv.host->SetMenuItemText(kMenuTitle, replay ? "メニューに戻る(&T)" : "タイトル画面に戻る(&T)");
+    if (m_Sv.host)
+        m_Sv.host->SetMenuItemText(kMenuTitle,
+                                   replay ? "メニューに戻る(&T)" : "タイトル画面に戻る(&T)");
 }
 
 void CGameMain::SetSkipping(bool on, bool fast) {
@@ -333,8 +339,8 @@ int CGameMain::OnSound(ScenarioState& state, int channel, const ParsedCommand& c
         return 1;
     }
     if (NameIs(cmd.Name(), "SndPlay")) {
-        wait = m_Sv.channels->SndPlay(words, state.sounds, m_Sv.scenario->m_CurrentVoiceList, Skipping(),
-                                       settings);
+        wait = m_Sv.channels->SndPlay(words, state.sounds, m_Sv.scenario->m_CurrentVoiceList,
+                                      Skipping(), settings);
         // A voice is only noted while skipping: nothing started, so the run
         // goes on in this frame.
         if (Skipping() && channel >= kFirstVoiceChannel) return kExecError;
@@ -434,7 +440,12 @@ void CGameMain::OpenChoice(int kind) {
         ErrorLog().WriteLine("CGameMain SltRun: no choice screen; the script goes on");
         return;
     }
-    m_ChoiceOpen = choice->Open(kind, &m_Link) ? kind : 0;
+    m_ChoiceLink.Clear();
+    m_ChoiceOpen = choice->Open(kind, &m_ChoiceLink) ? kind : 0;
+    // The list choice on screen is the point "back to the last choice"
+    // returns to once it has been answered (never during a replay, whose
+    // choices are not the player's game).
+    if (m_ChoiceOpen == kChoiceOpenList && m_Saves && !m_Replay) m_Saves->SaveChoicePoint();
     platform::Trace("WAIT CHOICE");
 }
 
@@ -446,6 +457,9 @@ void CGameMain::ClearPage() {
 }
 
 void CGameMain::ChoiceClosed() {
+    // Reached only when the player answered: a game end or a load forgets
+    // the open choice first.
+    if (m_ChoiceOpen == kChoiceOpenList && m_Saves && !m_Replay) m_Saves->CommitChoicePoint();
     if (m_ChoiceOpen == kChoiceOpenList) ClearPage();
     m_ChoiceOpen = 0;
     m_ClickPending = m_ClickFromWheel = 0;
@@ -513,8 +527,12 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 
 int CGameMain::Pass0() {
     if (m_Link.IsReset() && m_Link.IsDone() && m_Stage) m_Stage->TaskEnded();
-    // The choice screen signals the link (never set done) once it closed.
-    if (m_ChoiceOpen && m_Link.IsReset() && !m_Link.IsDone()) ChoiceClosed();
+    // The choice screen signals its own link once it closed (the game's link
+    // meanwhile serves the fades and transitions run under the choice).
+    if (m_ChoiceLink.IsReset()) {
+        m_ChoiceLink.Clear();
+        if (m_ChoiceOpen) ChoiceClosed();
+    }
     if (m_Link.Idle()) return 0;
     Logic();
     // The drawing phase: the scene and its windows onto the back buffer.
@@ -637,7 +655,8 @@ void CGameMain::RequestCommand(int command) {
 void CGameMain::CarryOutSaveLoad(int command) {
     if (command == kCmdSave || command == kCmdLoad) {
         IScreen* screen = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kSaveLoad) : nullptr;
-        if (!screen || !screen->Open(command == kCmdSave ? kSaveLoadModeSave : kSaveLoadModeLoad, nullptr))
+        if (!screen ||
+            !screen->Open(command == kCmdSave ? kSaveLoadModeSave : kSaveLoadModeLoad, nullptr))
             ErrorLog().Printf("CGameMain::CarryOut the save/load screen cannot open");
         return;
     }
@@ -664,12 +683,35 @@ void CGameMain::ContinueAfterLoad() {
     ResetPerGame();
     m_Replay = replay;
     // The saved page is shown whole and waits for a click, as it was.
-    const ScenarioState& st = m_Sv.scenario->State();
+    ScenarioState& st = m_Sv.scenario->State();
     if (st.choiceMode == kChoiceNone) {
         m_PageWaiting = 1;
         m_RevealState = -1;
+    } else {
+        ReopenChoice(st);
     }
     if (m_Stage) m_Stage->ButtonsChanged();
+}
+
+// A game saved while a choice was on screen comes back with that choice: the
+// page was emptied when it opened, so only the choice screen starts again,
+// and the choice on screen is once more the choice point.
+void CGameMain::ReopenChoice(ScenarioState& st) {
+    // The choice modes and the choice screen's open kinds are the same numbers.
+    const int kind = st.choiceMode;
+    IScreen* choice = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
+    m_ChoiceOpen = choice && choice->Open(kind, &m_ChoiceLink) ? kind : 0;
+    // A choice still open from before the load was closed by that open and
+    // signalled the link: that is not an answer.
+    m_ChoiceLink.Clear();
+    if (!m_ChoiceOpen) {
+        // Nothing left to show (the entries did not survive): play on.
+        ErrorLog().Printf("CGameMain: the loaded choice (mode %d) cannot be shown", kind);
+        st.choiceMode = kChoiceNone;
+        return;
+    }
+    if (m_ChoiceOpen == kChoiceOpenList && m_Saves && !m_Replay) m_Saves->SaveChoicePoint();
+    platform::Trace("WAIT CHOICE");
 }
 
 void CGameMain::CarryOut(int command) {
@@ -698,7 +740,8 @@ void CGameMain::CarryOut(int command) {
         case kCmdReturnToTitle:
             if (m_Replay) {
                 // A replay ends as by the menu item: back to the recollection menu.
-                if (platform::ShowMessageBox("メニューに戻ります、宜しいですか？", "『ヴェルナール』",
+                if (platform::ShowMessageBox("メニューに戻ります、宜しいですか？",
+                                             "『ヴェルナール』",
                                              MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
                     m_ReturnToTitle = 1;
                 break;

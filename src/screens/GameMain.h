@@ -25,7 +25,7 @@ class ParsedCommand;
 
 // What the message window does for the game main task's page display.
 class IPageView {
-public:
+  public:
     virtual ~IPageView() = default;
     // A page display starts in window w: the text layer is shown, the name
     // plate drawn, and the reveal runs from the first character not yet shown
@@ -44,7 +44,7 @@ public:
 // page, and the screens around it. CGameStage is the real one; tests put a
 // fake in its place.
 class IGameStage {
-public:
+  public:
     virtual ~IGameStage() = default;
     // A new game starts: scene and message windows to their new-game state.
     virtual void NewGame() = 0;
@@ -73,10 +73,10 @@ public:
 // What the system icons and the menu panel look like this frame.
 struct SystemButtonLook {
     bool panelOpen = false;
-    int hover = 0;           // command of the icon or panel button under the pointer, 0 none
-    bool held = false;       // the left button is down
+    int hover = 0;             // command of the icon or panel button under the pointer, 0 none
+    bool held = false;         // the left button is down
     bool keySelected = false;  // hover comes from the keyboard (panel driven by keys)
-    bool replay = false;     // recollection replay: save and load are not lit
+    bool replay = false;       // recollection replay: save and load are not lit
     bool backlogHasPages = false;
     bool previousChoice = false;  // HasPreviousChoice and no choice open
     bool choiceOpen = false;
@@ -87,7 +87,7 @@ struct SystemButtonLook {
 };
 
 class CGameMain : public CScreenTask, public IScreen {
-public:
+  public:
     // System commands (icons, panel buttons, keys, menu items).
     enum Command {
         kCmdAuto = 5,
@@ -174,7 +174,7 @@ public:
     // The panel's button tops (buttons 6-13), 47 pixels apart.
     static int PanelButtonTop(int command) { return 32 + 47 * (command - kCmdSave); }
 
-private:
+  private:
     struct Timer {
         bool active = false;
         std::uint32_t start = 0;
@@ -216,11 +216,13 @@ private:
     void MovePanelSelection(int step);
     void ScreenFade();
     void OpenChoice(int kind);
+    void ReopenChoice(ScenarioState& st);
     void ChoiceClosed();
     void ClearPage();
 
     ScreenServices m_Sv;
     SaveSlots* m_Saves = nullptr;
+    TaskLink m_ChoiceLink;  // signalled by the choice screen when it closes
     IGameStage* m_Stage = nullptr;
     IPageView* m_Page = nullptr;
     PlayState m_OwnPlay;  // used when the services bring none
@@ -249,7 +251,8 @@ private:
     int m_Held = 0;
     int m_VoiceReplaying = 0;
     int m_PanelKeySelect = 0;
-    int m_TimedPage = 0;  // a TW with a time waits: no click ends it  // panel button chosen with Up/Down (6-13), 0 none
+    int m_TimedPage = 0;  // a TW with a time waits: no click ends it  // panel button chosen with
+                          // Up/Down (6-13), 0 none
     Timer m_WaitTimer;
     Timer m_AutoTimer;
     std::uint32_t m_PendingWaitMs = 0;

@@ -142,6 +142,9 @@ bool CSelect::Open(int mode, TaskLink* waiter) {
 void CSelect::Close() {
     m_Highlight = -1;
     m_Held = 0;
+    // Closed, the choice hears no pointer moves: where the pointer was is
+    // stale by the next opening.
+    m_MouseX = m_MouseY = -1;
     StopTask();
     Changed();
 }
