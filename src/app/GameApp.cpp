@@ -102,7 +102,9 @@ void CGameApp::ToggleFullScreen() {
 
 bool CGameApp::AnyPlayTaskActive() {
     // The system menu and save/load screen join this test once built.
-    auto active = [this](CScreenTask* task) { return task && m_Tasks.Contains(task) && !task->m_Link.IsDone(); };
+    auto active = [this](CScreenTask* task) {
+        return task && m_Tasks.Contains(task) && !task->m_Link.IsDone();
+    };
     return m_Screens.AnyActive() || active(m_DxMovie.get()) || active(m_MciMovie.get());
 }
 
@@ -144,11 +146,14 @@ void CGameApp::ConnectGameMain() {
     m_Stage = std::make_unique<CGameStage>(services, parts, *m_GameMain);
     m_Stage->Connect();
     m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
-    m_Saves = std::make_unique<SaveSlots>(services, m_Paths.installDir, MakeSaveKey(m_Paths.saveKey));
+    m_Saves =
+        std::make_unique<SaveSlots>(services, m_Paths.installDir, MakeSaveKey(m_Paths.saveKey));
     m_Saves->SetStage(m_Stage.get());
     m_GameMain->SetSaveSlots(m_Saves.get());
     m_SaveLoad = std::make_unique<CSaveLoadScreen>(
-        services, *m_Saves, [this](int slot) { return LoadGame(slot); }, [this] { m_GameMain->EndToMenu(); });
+        services, *m_Saves, [this](int slot) { return LoadGame(slot); },
+        [this] { m_GameMain->EndToMenu(); });
+    m_SaveLoad->SetText(m_TextRenderer.get());
     m_Screens.Register(ScreenId::kSaveLoad, m_SaveLoad.get());
     m_Screens.Register(ScreenId::kGame, m_GameMain.get());
     m_Select = std::make_unique<CSelect>(services);
@@ -205,10 +210,10 @@ void CGameApp::SendReturnToTitle(bool menuOrder) {
     if (IsConfirmRunning()) return;
     // F2: system menu, game, save/load, extras; the menu bar: system menu,
     // save/load, game, extras. The first screen that asks ends the round.
-    static constexpr ScreenId kKeyOrder[] = {ScreenId::kSystemMenu, ScreenId::kGame, ScreenId::kSaveLoad,
-                                             ScreenId::kExtras};
-    static constexpr ScreenId kMenuOrder[] = {ScreenId::kSystemMenu, ScreenId::kSaveLoad, ScreenId::kGame,
-                                              ScreenId::kExtras};
+    static constexpr ScreenId kKeyOrder[] = {ScreenId::kSystemMenu, ScreenId::kGame,
+                                             ScreenId::kSaveLoad, ScreenId::kExtras};
+    static constexpr ScreenId kMenuOrder[] = {ScreenId::kSystemMenu, ScreenId::kSaveLoad,
+                                              ScreenId::kGame, ScreenId::kExtras};
     for (ScreenId id : menuOrder ? kMenuOrder : kKeyOrder) {
         IScreen* screen = m_Screens.Get(id);
         if (screen && screen->RequestReturnToTitle() == 1) return;
@@ -234,7 +239,8 @@ int CGameApp::OnKeyUp(WPARAM key) {
             return 0;
         case VK_F6:
             Interrupt();
-            if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->RequestSaveLoad(CGameMain::kCmdLoad);
+            if (m_Tasks.Contains(m_GameMain.get()))
+                m_GameMain->RequestSaveLoad(CGameMain::kCmdLoad);
             if (TitleUp()) m_Title->RequestLoad();
             return 0;
         case VK_F9:
@@ -257,7 +263,8 @@ int CGameApp::OnCommand(int id) {
             // of the play tasks is active.
             if (id == kMenuLoad && TitleUp()) m_Title->RequestLoad();
             if (m_Tasks.Contains(m_GameMain.get()))
-                m_GameMain->RequestSaveLoad(id == kMenuSave ? CGameMain::kCmdSave : CGameMain::kCmdLoad);
+                m_GameMain->RequestSaveLoad(id == kMenuSave ? CGameMain::kCmdSave
+                                                            : CGameMain::kCmdLoad);
             return 0;
         case kMenuTitle:
             SendReturnToTitle(true);
@@ -341,7 +348,8 @@ SystemVariableAccess CGameApp::SystemVariables() {
     VariableStore* vars = &m_Scenario->Variables();
     SystemVariableAccess access;
     access.isSystem = [vars](int index) {
-        return index >= 0 && index < vars->Count() && VariableStore::IsSystemName(vars->At(index).name);
+        return index >= 0 && index < vars->Count() &&
+               VariableStore::IsSystemName(vars->At(index).name);
     };
     access.setByIndex = [vars](int index, std::int32_t value) { vars->SetByIndex(index, value); };
     return access;
@@ -360,7 +368,8 @@ int CGameApp::InitReadText() {
 }
 
 bool CGameApp::StartUp() {
-    platform::SeedRandom(m_Options.hasSeed ? m_Options.seed : static_cast<unsigned>(platform::WallClockSeconds()));
+    platform::SeedRandom(m_Options.hasSeed ? m_Options.seed
+                                           : static_cast<unsigned>(platform::WallClockSeconds()));
     m_Scenario->SetRandom([this] { return Random(); });
     m_Scenario->SetBasePath(m_Paths.installDir);
     m_Scenario->SetScriptSource(&ScriptArchive());
@@ -500,7 +509,8 @@ bool CGameApp::StartGame(const char* script) { return StartScenario(script); }
 
 void CGameApp::GameEnded(int how) { OnGameEnded(how); }
 
-void CGameApp::CrossFade(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms, TaskLink* waiter) {
+void CGameApp::CrossFade(CDirectDrawSurface& before, CDirectDrawSurface& after, int ms,
+                         TaskLink* waiter) {
     const TransitionParams params = TransitionParams::FromTexts({"Cross", std::to_string(ms)});
     m_Transitions->Cross().Start(params, &m_Draw.BackBuffer(), &before, &after, 1, waiter);
 }

@@ -665,10 +665,7 @@ void CGameMain::CarryOutSaveLoad(int command) {
         (void)m_Saves->QuickSave();
         return;
     }
-    if (m_Saves->QuickLoad()) {
-        ContinueAfterLoad();
-        if (m_Stage) m_Stage->ScreenFade(500);
-    }
+    if (m_Saves->QuickLoad()) ContinueAfterLoad();
 }
 
 void CGameMain::RequestSaveLoad(int command) {
@@ -690,7 +687,12 @@ void CGameMain::ContinueAfterLoad() {
     } else {
         ReopenChoice(st);
     }
-    if (m_Stage) m_Stage->ButtonsChanged();
+    if (m_Stage) {
+        m_Stage->ButtonsChanged();
+        // From whatever the screen shows (the page before, the load screen)
+        // to the restored scene.
+        m_Stage->ScreenFade(500);
+    }
 }
 
 // A game saved while a choice was on screen comes back with that choice: the
@@ -732,10 +734,7 @@ void CGameMain::CarryOut(int command) {
             CarryOutSaveLoad(command);
             break;
         case kCmdBackToChoice:
-            if (m_Saves && !choiceOpen && m_Saves->BackToPreviousChoice()) {
-                ContinueAfterLoad();
-                if (m_Stage) m_Stage->ScreenFade(500);
-            }
+            if (m_Saves && !choiceOpen && m_Saves->BackToPreviousChoice()) ContinueAfterLoad();
             break;
         case kCmdReturnToTitle:
             if (m_Replay) {

@@ -1,20 +1,30 @@
 #include "screens/SaveLoadScreen.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/ErrorLog.h"
 #include "core/MenuCommands.h"
+#include "platform/Encoding.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "screens/SaveSlots.h"
+#include "text/TextRenderer.h"
 
 namespace {
 
 constexpr int kRowX = 113;
 constexpr int kRowTop = 64;
 constexpr int kRowStep = 95;
+constexpr int kTextSize = 14;  // date and summary: 14-pixel cells
+constexpr int kSummaryLines = 3;
+constexpr int kSummaryLineStep = 18;
+constexpr int kOpenFadeMs = 500;
+constexpr int kPageFadeMs = 200;
 
 }  // namespace
 
@@ -75,6 +85,19 @@ const ButtonTable& SaveLoadButtons() {
     return table;
 }
 
+std::vector<std::string> SaveSummaryLines(std::string_view summary) {
+    std::vector<std::string> lines;
+    summary = summary.substr(0, std::min(summary.find('\0'), summary.size()));
+    while (static_cast<int>(lines.size()) < kSummaryLines) {
+        const std::size_t end = summary.find("\r\n");
+        lines.emplace_back(summary.substr(0, end));
+        if (end == std::string_view::npos) break;
+        summary.remove_prefix(end + 2);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
 int SaveLoadStartPage(int lastSavedSlot) {
     if (lastSavedSlot < 1 || lastSavedSlot > kSaveUserSlots) return 1;
     return (lastSavedSlot - 1) / kSaveSlotsPerPage + 1;
@@ -116,7 +139,7 @@ bool CSaveLoadScreen::Open(int mode, TaskLink* waiter) {
                                                    format, m_Sv.pictures) != 0)
             ErrorLog().Printf("CSaveLoadScreen::Open %s を読み込めません", name);
     }
-    for (CDirectDrawSurface* s : {&m_Work, &m_Covered}) {
+    for (CDirectDrawSurface* s : {&m_Work, &m_Covered, &m_Before}) {
         if (s->HasPixels() && s->Format() == format) continue;
         s->Release();
         if (s->Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
@@ -128,12 +151,71 @@ bool CSaveLoadScreen::Open(int mode, TaskLink* waiter) {
     m_Slot = 0;
     m_State = 2;
     m_Open = true;
+    m_Fading = false;
     platform::Trace("SCREEN saveload OPEN %s", m_Mode == kSaveLoadModeSave ? "save" : "load");
-    DrawPage();
+    DrawPage(false);
+    FadeTo(m_Covered, kOpenFadeMs);
     return true;
 }
 
-void CSaveLoadScreen::DrawPage() {
+// A cross-fade from `before` to the work picture (or to `before` itself when
+// closing, see Close) on the back buffer; input waits until it ends.
+void CSaveLoadScreen::FadeTo(CDirectDrawSurface& before, int ms) {
+    if (!m_Sv.host || !before.HasPixels() || !m_Work.HasPixels()) {
+        ShowWork();
+        return;
+    }
+    m_FadeLink.Clear();
+    m_Fading = true;
+    m_Sv.host->CrossFade(before, m_Work, ms, &m_FadeLink);
+}
+
+bool CSaveLoadScreen::Fading() {
+    if (!m_Fading) return false;
+    if (!m_FadeLink.IsReset()) return true;
+    m_FadeLink.Clear();
+    m_Fading = false;
+    return false;
+}
+
+void CSaveLoadScreen::ShowWork() {
+    if (!m_Work.HasPixels()) return;
+    m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Work, 0, 0, 0);
+    m_Sv.backBuffer->MarkAllDirty();
+}
+
+// The date and the summary of a row, white in 14-pixel cells; the shared
+// renderer's settings are put back afterwards.
+void CSaveLoadScreen::DrawRowText(int x, int y, const SavePreview& preview) {
+    CTextRenderer* tr = m_Text;
+    if (!tr || !tr->IsReady()) return;
+    const int r = tr->R(), g = tr->G(), b = tr->B(), cw = tr->CellWidth(), ch = tr->CellHeight();
+    const int x0 = tr->X(), y0 = tr->Y(), style = tr->Style(), weight = tr->Weight();
+    const std::string face = tr->Face();
+    tr->SetFace(platform::Sjis("ＭＳ Ｐゴシック").c_str());
+    tr->SetColor(255, 255, 255);
+    tr->SetSize(kTextSize, kTextSize);
+    tr->SetStyle(0);
+    tr->SetWeight(0);
+    char date[64];
+    std::snprintf(date, sizeof date, "%04d年%02d月%02d日 %02d:%02d", preview.year, preview.month,
+                  preview.day, preview.hour, preview.minute);
+    tr->SetPos(x + 157, y + 10);
+    (void)tr->DrawOpaqueSurface(m_Work, platform::Sjis(date));
+    const auto lines = SaveSummaryLines(std::string_view(preview.summary, sizeof preview.summary));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        tr->SetPos(x + 142, y + 30 + kSummaryLineStep * static_cast<int>(i));
+        (void)tr->DrawOpaqueSurface(m_Work, lines[i]);
+    }
+    tr->SetFace(face.c_str());
+    tr->SetColor(r, g, b);
+    tr->SetSize(cw, ch);
+    tr->SetPos(x0, y0);
+    tr->SetStyle(style);
+    tr->SetWeight(weight / 100);
+}
+
+void CSaveLoadScreen::DrawPage(bool show) {
     if (!m_Work.HasPixels()) return;
     if (m_Base.HasPixels())
         m_Work.Blit(0, 0, 800, 600, m_Base, 0, 0, 0);
@@ -159,19 +241,23 @@ void CSaveLoadScreen::DrawPage() {
                 m_Work.SetPixel(x + 12 + tx, y + 8 + ty,
                                 (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0]);
             }
+        DrawRowText(x, y, preview);
         if (parts && slot == last) m_Work.Blit(x + 312, y + 5, 88, 23, m_Parts, 512, 184, 2);
     }
     if (parts) {
         const Button* cur = SaveLoadButtons().Find(kSaveLoadPageBase + m_Page);
         if (cur) m_Work.Blit(cur->x, cur->y, cur->w, cur->h, m_Parts, cur->heldSx, cur->heldSy, 2);
     }
-    m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Work, 0, 0, 0);
-    m_Sv.backBuffer->MarkAllDirty();
+    if (show) ShowWork();
 }
 
 int CSaveLoadScreen::Step() {
-    if (!m_Open) return 0;
+    if (!m_Open || Fading()) return 0;
     switch (m_State) {
+        case 5:
+            // The fade back to the covered screen has ended.
+            Finish();
+            return 0;
         case 2: {
             if (m_ReturnToTitle == 2) {
                 // Asked and answered yes: the game ends, the title starts.
@@ -216,7 +302,9 @@ void CSaveLoadScreen::Act(int item) {
     }
     if (item > kSaveLoadPageBase) {
         m_Page = item - kSaveLoadPageBase;
-        DrawPage();
+        if (m_Before.HasPixels()) m_Before.Blit(0, 0, 800, 600, m_Work, 0, 0, 0);
+        DrawPage(false);
+        FadeTo(m_Before, kPageFadeMs);
         return;
     }
     if (item < 1 || item > kSaveSlotsPerPage) return;
@@ -234,6 +322,7 @@ void CSaveLoadScreen::Act(int item) {
     if (platform::ShowMessageBox("ロードしますか？", "『ヴェルナール』",
                                  MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
         return;
+    // The loaded game fades in from this screen by itself.
     if (m_Load && m_Load(m_Slot)) {
         m_Loaded = 1;
         Finish();
@@ -249,6 +338,17 @@ void CSaveLoadScreen::Close() {
         m_Sv.host->SetMenuItemEnabled(kMenuTitle, playing);
         m_Sv.host->SetMenuItemEnabled(kMenuSave, playing);
     }
+    // Back to the covered screen with the same fade as the opening; the
+    // screen finishes when it has ended.
+    m_State = 5;
+    m_Hover = m_Pressed = 0;
+    if (m_Covered.HasPixels() && m_Before.HasPixels() && m_Sv.host) {
+        m_Before.Blit(0, 0, 800, 600, *m_Sv.backBuffer, 0, 0, 0);
+        m_FadeLink.Clear();
+        m_Fading = true;
+        m_Sv.host->CrossFade(m_Before, m_Covered, kOpenFadeMs, &m_FadeLink);
+        return;
+    }
     if (m_Covered.HasPixels()) {
         m_Sv.backBuffer->Blit(0, 0, 800, 600, m_Covered, 0, 0, 0);
         m_Sv.backBuffer->MarkAllDirty();
@@ -263,6 +363,7 @@ void CSaveLoadScreen::Finish() {
     }
     m_Open = false;
     m_State = 0;
+    m_Fading = false;
     m_Base.Release();
     m_Parts.Release();
     if (m_Sv.tasks && m_Sv.listeners) EndModal(*m_Sv.tasks, *m_Sv.listeners);
@@ -280,6 +381,7 @@ int CSaveLoadScreen::RequestReturnToTitle() {
 
 int CSaveLoadScreen::EventProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     if (!m_Open || m_State != 2) return 0;
+    if (m_Fading) return 1;  // nothing is handled during a fade
     const int x = static_cast<short>(lParam & 0xFFFF);
     const int y = static_cast<short>((lParam >> 16) & 0xFFFF);
     switch (message) {

@@ -16,6 +16,9 @@
 // scenario, screens, host (optional).
 #pragma once
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/ScreenTask.h"
 #include "gfx/DirectDrawSurface.h"
@@ -23,6 +26,8 @@
 #include "screens/ScreenServices.h"
 
 class SaveSlots;
+class CTextRenderer;
+struct SavePreview;
 
 // Buttons: rows 1-5, pages 101-110, back 16. Hit test as the layout wants
 // it (first match wins); 0 when nothing is under (x, y).
@@ -33,6 +38,8 @@ int SaveLoadHitTest(int x, int y);
 const ButtonTable& SaveLoadButtons();
 // The page a screen opens on: that of the last saved slot, or 1.
 int SaveLoadStartPage(int lastSavedSlot);
+// The summary as a row shows it: at most three lines, split at CR LF.
+std::vector<std::string> SaveSummaryLines(std::string_view summary);
 
 class CSaveLoadScreen : public CScreenTask, public IScreen {
   public:
@@ -41,6 +48,9 @@ class CSaveLoadScreen : public CScreenTask, public IScreen {
     // its next frame, back to the title menu.
     CSaveLoadScreen(const ScreenServices& services, SaveSlots& slots,
                     std::function<int(int slot)> load, std::function<void()> endGame);
+
+    // The renderer of the rows' dates and summaries (none: no texts).
+    void SetText(CTextRenderer* text) { m_Text = text; }
 
     bool Open(int mode, TaskLink* waiter) override;
     int RequestReturnToTitle() override;
@@ -52,7 +62,11 @@ class CSaveLoadScreen : public CScreenTask, public IScreen {
     int Mode() const { return m_Mode; }
 
   private:
-    void DrawPage();
+    void DrawPage(bool show = true);
+    void DrawRowText(int x, int y, const SavePreview& preview);
+    void FadeTo(CDirectDrawSurface& before, int ms);
+    bool Fading();
+    void ShowWork();
     void Close();
     void Finish();
     void Act(int item);
@@ -61,13 +75,16 @@ class CSaveLoadScreen : public CScreenTask, public IScreen {
     SaveSlots& m_Slots;
     std::function<int(int)> m_Load;
     std::function<void()> m_EndGame;
-    CDirectDrawSurface m_Base, m_Parts, m_Work, m_Covered;
+    CTextRenderer* m_Text = nullptr;
+    CDirectDrawSurface m_Base, m_Parts, m_Work, m_Covered, m_Before;
+    TaskLink m_FadeLink;
+    bool m_Fading = false;
     int m_Mode = 0;
     int m_Page = 1;
     int m_Hover = 0;
     int m_Pressed = 0;
     int m_Slot = 0;
-    int m_State = 0;  // 0 closed, 2 showing, 3 question, 5 closing
+    int m_State = 0;  // 0 closed, 2 showing, 5 closing
     int m_ReturnToTitle = 0;
     int m_Loaded = 0;
     int m_ClickItem = 0;

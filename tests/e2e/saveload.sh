@@ -65,23 +65,40 @@ expect_line "$SCRATCH/t3.txt" 'EXIT 0$' "the game went on"
 # The save/load screen: menu Save opens it, row 3 of page 1 is slot 3 (free:
 # saved without a question), a right click closes it; page 2 then row 1 is slot 6.
 rm -f "$GAME/save/File75.sav"
-printf '60 click 300 300\n100 menu 40102\n110 click 300 300\n120 rclick 300 300\n140 menu 40102\n150 click 250 575\n155 click 300 100\n160 rclick 300 300\n' > "$SCRATCH/in4.txt"
+printf '60 click 300 300\n100 menu 40102\n110 click 300 300\n120 rclick 300 300\n140 menu 40102\n150 click 250 575\n155 click 300 100\n165 click 300 100\n175 rclick 300 300\n' > "$SCRATCH/in4.txt"
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in4.txt" \
-  --quit-after 200 --trace "$SCRATCH/t4.txt" > /dev/null 2>&1
+  --quit-after 220 --trace "$SCRATCH/t4.txt" > /dev/null 2>&1
 expect_line "$SCRATCH/t4.txt" '^F10[0-9] SCREEN saveload OPEN save$' "menu Save opens the save screen"
+expect_line "$SCRATCH/t4.txt" '^F10[0-9] TRANSITION Cross 500 START$' "the screen fades in"
 expect_line "$SCRATCH/t4.txt" '^F11[0-9] SAVE 3$' "row 3 of page 1 saves slot 3"
-expect_line "$SCRATCH/t4.txt" '^F12[0-9] SCREEN saveload CLOSE$' "a right click closes it"
-expect_line "$SCRATCH/t4.txt" '^F15[5-9] SAVE 6$' "row 1 of page 2 saves slot 6"
+expect_line "$SCRATCH/t4.txt" '^F12[0-9] TRANSITION Cross 500 START$' "a right click fades back to the game"
+expect_line "$SCRATCH/t4.txt" '^F1[23][0-9] SCREEN saveload CLOSE$' "and closes the screen when the fade has ended"
+expect_line "$SCRATCH/t4.txt" '^F15[0-9] TRANSITION Cross 200 START$' "a page button fades to the page"
+expect_no_line "$SCRATCH/t4.txt" '^F15[5-9] SAVE' "a click during the page fade does nothing"
+expect_line "$SCRATCH/t4.txt" '^F16[5-9] SAVE 6$' "row 1 of page 2 saves slot 6"
 expect_no_line "$SCRATCH/t4.txt" 'MSGBOX.*上書き' "free slots are saved without a question"
 
 # F6 in a new run opens the load screen; slot 6 is on page 2 (the last saved).
 printf '60 key F6\n70 answer ok\n70 click 300 100\n' > "$SCRATCH/in5.txt"
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in5.txt" \
-  --quit-after 140 --trace "$SCRATCH/t5.txt" > /dev/null 2>&1
+  --quit-after 140 --snapshot "69:$SCRATCH/loadscreen.png" --trace "$SCRATCH/t5.txt" > /dev/null 2>&1
 expect_line "$SCRATCH/t5.txt" '^F6[0-9] SCREEN saveload OPEN load$' "F6 opens the load screen"
 expect_line "$SCRATCH/t5.txt" '^F7[0-9] MSGBOX 『ヴェルナール』 \| ロードしますか？ -> OK$' "loading asks"
 expect_line "$SCRATCH/t5.txt" '^F7[0-9] LOAD 6$' "slot 6 loaded"
 expect_line "$SCRATCH/t5.txt" '^F7[0-9] SCREEN saveload CLOSE$' "the screen closes after the load"
+# Slot 6's row (page 2, row 1 at y 64) shows its date (x + 157, y + 10) and its
+# summary (x + 142, y + 30) in white; the free row under it shows no text.
+PYTHONPATH="$LIB" python3 - "$SCRATCH/loadscreen.png" <<'PY' || fail "the row texts are missing or drawn in a free row"
+import sys
+from pixels import read_png
+w, h, rows = read_png(sys.argv[1])
+def white(x0, y0, x1, y1):
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if min(rows[y][x][:3]) >= 200)
+date, summary = white(270, 74, 440, 90), white(255, 94, 680, 150)
+free = white(270, 74 + 95, 440, 90 + 95) + white(255, 94 + 95, 680, 150 + 95)
+print("white pixels: date", date, "summary", summary, "free row", free)
+sys.exit(0 if date > 30 and summary > 30 and free == 0 else 1)
+PY
 
 # The title's Load item (menu Load while the title is up) opens the same screen.
 printf '200 menu 40103\n230 answer ok\n230 click 300 100\n' > "$SCRATCH/in6.txt"

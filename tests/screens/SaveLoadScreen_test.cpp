@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 // The hit test at the edges of each rectangle (first match wins).
 TEST(SaveLoadScreen, HitTestEdges) {
     struct Case {
@@ -48,4 +52,24 @@ TEST(SaveLoadScreen, OpensOnThePageOfTheLastSavedSlot) {
     EXPECT_EQ(SaveLoadStartPage(23), 5);
     EXPECT_EQ(SaveLoadStartPage(50), 10);
     EXPECT_EQ(SaveLoadStartPage(75), 1);  // reserved slots are never the last saved
+}
+
+// A row shows at most three summary lines, split at CR LF; the field may end
+// without its terminator and trailing empty lines are not drawn.
+TEST(SaveLoadScreen, SummaryLines) {
+    struct Case {
+        std::string_view summary;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\r\ntwo", {"one", "two"}},
+        {"a\r\nb\r\nc\r\nd", {"a", "b", "c"}},
+        {"a\r\n\r\nc", {"a", "", "c"}},
+        {"a\r\n", {"a"}},
+        {std::string_view("a\r\nb\0zz\r\nq", 10), {"a", "b"}},
+        {"lone\rcr", {"lone\rcr"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SaveSummaryLines(c.summary), c.lines) << c.summary;
 }

@@ -130,7 +130,8 @@ Image DataBase() {
         Panel(img, 113, float(y), 576, 92, 10, 0.7f);
         img.FillRect(125, y + 8, 100, 75, Rgb(0, 0, 0, 0.5f));
         img.RoundRectOutline(124, y + 7.0f, 102, 77, 2, 1, Rgb(200, 210, 255, 0.6f));
-        Label(img, 240, y + 34, "NO DATA", 14, Rgb(160, 170, 210));
+        // Inside the thumbnail frame: a saved row covers it with its picture.
+        LabelCentered(img, 125, y + 8, 100, 75, "NO DATA", 12, Rgb(160, 170, 210));
     }
     for (int k = 0; k < 10; ++k)
         Button(img, 198 + 40 * k, 551, 40, 48, std::to_string(k + 1), Look::Plain, 16);
