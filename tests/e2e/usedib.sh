@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The DIB presentation switch end to end: with "-USEDIB" (or "/USEDIB") among
 # the arguments the game runs with 24-bit DIB surfaces, its log shows the two
-# expected failure lines of the device set-up, and every picture it shows
-# (mid-transition and with the message window) equals the one of the default
-# 32-bit surfaces, since both blend with the same tables.
+# expected failure lines of the device set-up, and its pictures equal those of
+# the default 32-bit surfaces (both blend with the same tables), except at the
+# edges of anti-aliased text, whose coverage rule is DIB mode's own.
 source "$(dirname "$0")/lib/common.bash"
 GAME="$SCRATCH/game"
 mkdir -p "$GAME"
@@ -26,10 +26,20 @@ run slash /USEDIB
 for name in dib slash; do
   expect_line "$SCRATCH/$name.log" 'DirectDrawManagerの初期化に失敗' "$name: the device set-up reports DIB mode"
   expect_line "$SCRATCH/$name.log" 'PrimarySurfaceの作成に失敗' "$name: no primary surface in DIB mode"
-  for f in 12 40; do
-    expect_eq "$(cmp -s "$SCRATCH/default-$f.png" "$SCRATCH/$name-$f.png" && echo same)" same \
-      "$name: frame $f equals the default presentation's"
-  done
+  expect_eq "$(cmp -s "$SCRATCH/default-12.png" "$SCRATCH/$name-12.png" && echo same)" same \
+    "$name: the mid-transition frame equals the default presentation's"
+  PYTHONPATH="$(dirname "$0")/lib" python3 - "$SCRATCH/default-40.png" "$SCRATCH/$name-40.png" \
+    > "$SCRATCH/$name-text.txt" <<'PY' || fail "$name: comparing frame 40"
+import sys
+from pixels import read_png
+_, _, a = read_png(sys.argv[1])
+_, _, b = read_png(sys.argv[2])
+diff = [(x, y) for y in range(600) for x in range(800) if a[y][x] != b[y][x]]
+print("scene", sum(1 for x, y in diff if y < 430))
+print("text", sum(1 for x, y in diff if y >= 430))
+PY
+  expect_line "$SCRATCH/$name-text.txt" '^scene 0$' "$name: frame 40 equals the default presentation's above the window"
+  expect_line "$SCRATCH/$name-text.txt" '^text [1-9]' "$name: the text takes DIB mode's own anti-aliasing"
 done
 expect_no_line "$SCRATCH/default.log" 'DirectDrawManagerの初期化に失敗|PrimarySurfaceの作成に失敗' \
   "without the switch the device set-up succeeds"
