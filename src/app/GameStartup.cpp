@@ -90,7 +90,12 @@ void CGameApp::ReadSettingsFile() {
     }
     m_MovieSkip = 0;
     ini.Set(key, "OFF");
-    if (!ini.Save(path)) ErrorLog().Printf("CGameApp::ReadSettingsFile %s を書けません", path.c_str());
+    if (!ini.Save(path)) {
+        // Not fatal: the default holds for this run and the next start tries again.
+        ErrorLog().Printf("CGameApp::ReadSettingsFile %s を書けません", path.c_str());
+        if (!ErrorLog().IsEnabled())
+            std::fprintf(stderr, "velunar: cannot write %s (movie skip stays off)\n", path.c_str());
+    }
 }
 
 void CGameApp::RemoveStaleWrites() {
