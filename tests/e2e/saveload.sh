@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Saving and loading: a quick save by the Qセーブ icon, the program ends, a new
-# run loads it with the Qロード icon and shows the same page and sounds; a
-# damaged quick-save file is refused with a message and the game goes on.
+# Saving and loading: a quick save by the Qセーブ icon (on a page with a tinted
+# background and character and the background's highlight overlay), the
+# program ends, a new run loads it with the Qロード icon and shows the same
+# page and sounds; a damaged quick-save file is refused with a message and the game goes on.
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"
@@ -17,8 +18,11 @@ cat > "$S/main.txt" <<'TXT'
 <WinFrame ON>
 一ページ目。<KW>
 <WinClear>
+<BgSet bg_night_sky.bmp>
+<BgSetARGB -1, 90, 40, 50, 90>
 <ChrSet 0, hiyori_smile.bmp>
 <ChrSetXY 0, 380, 0>
+<ChrSetARGB 0, 60, 255, 140, 60>
 <UpDate Normal>
 二ページ目。<KW>
 <WinClear>
