@@ -217,6 +217,7 @@ private:
     void ScreenFade();
     void OpenChoice(int kind);
     void ChoiceClosed();
+    void OpenBacklog();
     void ClearPage();
 
     ScreenServices m_Sv;
