@@ -160,6 +160,7 @@ void CGameApp::ConnectGameMain() {
     m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
                         [this] { return m_GameMain->PanelOpen(); }});
     m_Screens.Register(ScreenId::kChoice, m_Select.get());
+    ConnectBacklog(services);
 
     ScenarioHooks hooks;
     CGameMain* game = m_GameMain.get();
@@ -175,8 +176,34 @@ void CGameApp::ConnectGameMain() {
         }
         return -1;
     };
+    CHistory* backlog = m_History.get();
+    ScenarioSystem* scenario = m_Scenario.get();
+    hooks.pageToBacklog = [backlog, scenario](ScenarioState& st, int w) {
+        backlog->Ring().Capture(st, w, scenario->m_CurrentVoiceList);
+    };
+    hooks.clearBacklog = [backlog] { backlog->Ring().Clear(); };
     m_MessageWindow->InstallHooks(hooks);
     m_Scenario->SetHooks(hooks);
+}
+
+void CGameApp::ConnectBacklog(const ScreenServices& services) {
+    m_History = std::make_unique<CHistory>(services);
+    CHistory::Links links;
+    links.window = m_MessageWindow.get();
+    links.text = m_TextRenderer.get();
+    links.scene = &m_Scene->m_SceneSurface;
+    links.sound = &m_SoundManager;
+    links.voices = &VoiceArchive();
+    links.cover = [this](bool covered) {
+        // The game stands still under the backlog; the message-window drawing
+        // and the overlays (weather, choices) are hidden with it.
+        m_GameMain->m_Suspended = covered ? 1 : 0;
+        m_MesWinDraw->m_Suspended = covered ? 1 : 0;
+        m_Tasks.SetSuspendedRange(kPriorityOverlay, kPriorityMessageWindow - 1, covered ? 1 : 0);
+    };
+    links.savingAllowed = [this] { return !m_GameMain->Replay(); };
+    m_History->SetLinks(std::move(links));
+    m_Screens.Register(ScreenId::kBacklog, m_History.get());
 }
 
 int CGameApp::LoadGame(int slot) {

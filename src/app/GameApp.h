@@ -28,6 +28,7 @@
 #include "screens/TitleScreen.h"
 #include "screens/GameMain.h"
 #include "screens/GameStage.h"
+#include "screens/History.h"
 #include "screens/Select.h"
 #include "screens/SaveLoadScreen.h"
 #include "screens/SaveSlots.h"
@@ -138,6 +139,7 @@ private:
     int InitReadText();
     SystemVariableAccess SystemVariables();
     void ConnectGameMain();
+    void ConnectBacklog(const ScreenServices& services);
     bool StartScenario(const std::string& script);
     void ConnectTitle();
     void OnGameEnded(int how);
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<CTimedWaitTask> m_TimedWait;
     std::unique_ptr<CTitleScreen> m_Title;
     std::unique_ptr<CSelect> m_Select;
+    std::unique_ptr<CHistory> m_History;
     std::uint32_t m_LastPump = 0;
     std::unique_ptr<SystemData> m_SystemData;
     ReadTextTracker m_ReadText;

@@ -456,6 +456,15 @@ void CGameMain::ClearPage() {
     sys.RunSceneStep(sys.State(), result);
 }
 
+// The backlog, when it has pages: the page's voices stop, and it opens over
+// the game while the message window is shown. It suspends this task itself.
+void CGameMain::OpenBacklog() {
+    IScreen* backlog = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kBacklog) : nullptr;
+    if (!backlog || !m_Stage || !m_Stage->BacklogHasPages()) return;
+    StopVoices();
+    if (!WindowHidden()) (void)backlog->Open(0, nullptr);
+}
+
 void CGameMain::ChoiceClosed() {
     // Reached only when the player answered: a game end or a load forgets
     // the open choice first.
@@ -565,7 +574,8 @@ int CGameMain::Logic() {
         return 0;
     }
     if (m_BacklogRequest) {
-        m_BacklogRequest = 0;  // the backlog screen opens here once it exists
+        m_BacklogRequest = 0;
+        OpenBacklog();
         return 0;
     }
     if (m_Sv.channels && m_Sv.host) m_Sv.channels->DuckStep(m_Sv.host->CurrentSoundSettings());
@@ -762,6 +772,9 @@ void CGameMain::CarryOut(int command) {
             m_Sv.channels->ReplayVoicesOnce(m_Sv.scenario->m_CurrentVoiceList);
             m_VoiceReplaying = 1;
             if (m_Stage) m_Stage->ButtonsChanged();
+            break;
+        case kCmdBacklog:
+            OpenBacklog();
             break;
         case kCmdHideWindow:
             m_Play->SetWindowHidden(!WindowHidden());

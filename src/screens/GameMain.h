@@ -218,6 +218,7 @@ class CGameMain : public CScreenTask, public IScreen {
     void OpenChoice(int kind);
     void ReopenChoice(ScenarioState& st);
     void ChoiceClosed();
+    void OpenBacklog();
     void ClearPage();
 
     ScreenServices m_Sv;

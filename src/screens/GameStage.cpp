@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneTransitionBridge.h"
 #include "scene/TransitionSet.h"
+#include "screens/History.h"
 #include "screens/Select.h"
 #include "screens/SystemButtons.h"
 #include "script/ScenarioHooks.h"
@@ -152,4 +153,10 @@ bool CGameStage::ScreenFade(int ms) {
     }
     scene.SetTransitionState(CScene::kTransitionRunning);
     return true;
+}
+
+bool CGameStage::BacklogHasPages() const {
+    IScreen* s = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kBacklog) : nullptr;
+    auto* backlog = dynamic_cast<CHistory*>(s);
+    return backlog && backlog->Ring().Count() > 0;
 }

@@ -53,6 +53,7 @@ public:
     bool ScreenFade(int ms) override;
     void ButtonsChanged() override;
     void FastSkipEnded() override;
+    bool BacklogHasPages() const override;
 
     // Saving and loading (GameStageSave.cpp).
     void PrepareSave(ScenarioState& state) override;

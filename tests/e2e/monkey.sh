@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The demo game played by a monkey: seeded random clicks, keys, wheel turns,
 # menu commands and message-box answers, headless on the virtual clock. The
-# run passes when every round of velunar exits with 0 and printed no
-# AddressSanitizer, LeakSanitizer or UBSan report (the sanitizer build makes
-# those reports; the ordinary build still catches crashes and hangs).
+# run passes when every round of velunar exits with 0, traced no PENDING line
+# (a script hook left out) and printed no AddressSanitizer, LeakSanitizer or
+# UBSan report (the sanitizer build makes those reports; the ordinary build
+# still catches crashes and hangs).
 #
 # A round starts a new game at main.txt and lasts at most MONKEY_ROUND_FRAMES
 # frames; a round ends early when the game ends or the monkey confirmed the
@@ -75,6 +76,12 @@ for seed in $SEEDS; do
       fi
       grep -E -A40 "$SANITIZER_REPORT" "$E" | head -80 | sed 's/^/    /'
       [ -s "$T" ] && { echo "    last trace lines:"; tail -8 "$T" | sed 's/^/    /'; }
+      keep "$SCRATCH/round.txt" "$seed" "$played" "$T" "$E"
+      break
+    fi
+    if grep -Eq '^F[0-9]+ PENDING ' "$T"; then
+      fail "$where: a script hook is missing"
+      grep -E '^F[0-9]+ PENDING ' "$T" | head -5 | sed 's/^/    /'
       keep "$SCRATCH/round.txt" "$seed" "$played" "$T" "$E"
       break
     fi
