@@ -16,6 +16,7 @@
 #include "screens/Select.h"
 #include "screens/SaveSlots.h"
 #include "screens/SystemButtons.h"
+#include "screens/SystemScreen.h"
 #include "script/CommandTable.h"
 #include "script/ExecResult.h"
 #include "script/ParsedCommand.h"
@@ -658,6 +659,11 @@ void CGameMain::RequestSaveLoad(int command) {
     RequestCommand(command);
 }
 
+void CGameMain::RequestSystemMenu() {
+    if (m_Suspended || m_Killed || m_Link.IsDone()) return;
+    RequestCommand(kCmdSystem);
+}
+
 void CGameMain::ContinueAfterLoad() {
     if (AutoMode()) SetAuto(false);
     const int replay = m_Replay;
@@ -721,6 +727,12 @@ void CGameMain::CarryOut(int command) {
             m_VoiceReplaying = 1;
             if (m_Stage) m_Stage->ButtonsChanged();
             break;
+        case kCmdSystem: {
+            IScreen* screen = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kSystemMenu) : nullptr;
+            if (!screen || !screen->Open(kSystemMenuFade, nullptr))
+                ErrorLog().Printf("CGameMain::CarryOut the system menu cannot open");
+            break;
+        }
         case kCmdHideWindow:
             m_Play->SetWindowHidden(!WindowHidden());
             if (m_Page) m_Page->SetWindowShown(!WindowHidden());
