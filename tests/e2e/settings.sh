@@ -54,11 +54,13 @@ expect_eq "$([ -n "$w" ] && [ -n "$p" ] && [ $((p - w)) -ge 20 ] && echo yes)" y
   "the default speed types the page out (WAIT at $w, whole at $p)"
 
 # Run 1: menu System at 60; drag the BGM knob from 690 to 608 (value 20);
-# text speed none; screen effects none; back; then two clicks.
+# the SE knob clicked at 650 (value 55, the sample plays); text speed none;
+# screen effects none; back; then two clicks.
 cat > "$SCRATCH/in1.txt" <<'IN'
 90 down 690 200
 93 move 650 200
 96 up 608 200
+98 click 650 230
 100 click 200 225
 106 click 200 335
 112 click 450 570
@@ -75,6 +77,8 @@ expect_line "$T" '^F11[2-9] SETTING text_speed 0$' "text speed stored as 0"
 expect_line "$T" '^F11[2-9] SETTING bgm 80$' "BGM step stored as 80 (slider 20)"
 expect_line "$T" '^F11[2-9] SETTING screen_effects 0$' "screen effects stored as none"
 expect_line "$T" '^F11[2-9] SCREEN system CLOSE$' "back closes it"
+expect_line "$T" '^F(99|10[0-9]) SOUND sample PLAY se-sample\.ogg' "letting go of the SE knob plays the sample"
+expect_line "$T" '^F11[2-9] SETTING se 45$' "SE step stored as 45 (slider 55)"
 w=$(frame_of "$T" '^F1[3-9][0-9] WAIT KW$'); p=$(frame_of "$T" ' PAGE w0 \|二ページ目')
 expect_eq "$([ -n "$w" ] && [ "$w" = "$p" ] && echo yes)" yes "the next page is shown whole at once (WAIT $w, PAGE $p)"
 expect_no_line "$T" 'TRANSITION Cross 1000 START' "UpDate Cross runs no transition with effects off"
