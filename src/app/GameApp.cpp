@@ -156,6 +156,16 @@ void CGameApp::ConnectGameMain() {
     m_SaveLoad->SetText(m_TextRenderer.get());
     m_Screens.Register(ScreenId::kSaveLoad, m_SaveLoad.get());
     m_Screens.Register(ScreenId::kGame, m_GameMain.get());
+    m_SystemScreen = std::make_unique<CSystemScreen>(services);
+    m_SystemScreen->SetLinks({[this](int on) { ApplyFullScreen(on); }, [this] { m_GameMain->EndToMenu(); },
+                              [this] {
+                                  if (auto* w = m_Window.Platform()) w->PostQuitMessage(0);
+                              },
+                              [this] { return m_GameMain->Replay(); }});
+    m_Screens.Register(ScreenId::kSystemMenu, m_SystemScreen.get());
+    m_DateScreen = std::make_unique<CDateScreen>(services, m_TextRenderer.get());
+    m_DateScreen->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link);
+    m_Screens.Register(ScreenId::kDate, m_DateScreen.get());
     m_Select = std::make_unique<CSelect>(services);
     m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
                         [this] { return m_GameMain->PanelOpen(); }});
@@ -301,6 +311,8 @@ int CGameApp::OnCommand(int id) {
             return 0;
         case kMenuSystem:
             if (TitleUp()) m_Title->RequestSystem();
+            if (m_Tasks.Contains(m_GameMain.get()) && !(m_DxMovie && m_Tasks.Contains(m_DxMovie.get())))
+                m_GameMain->RequestSystemMenu();
             return 0;
         case kMenuVersion:
             platform::ShowMessageBox("『ヴェルナール』\nvelunar " VELUNAR_VERSION_TEXT, kGameTitle,

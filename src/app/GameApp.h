@@ -32,6 +32,8 @@
 #include "screens/Select.h"
 #include "screens/SaveLoadScreen.h"
 #include "screens/SaveSlots.h"
+#include "screens/DateScreen.h"
+#include "screens/SystemScreen.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
 #include "sound/SoundChannels.h"
@@ -167,6 +169,8 @@ private:
     std::unique_ptr<CGameStage> m_Stage;
     std::unique_ptr<SaveSlots> m_Saves;
     std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
+    std::unique_ptr<CSystemScreen> m_SystemScreen;
+    std::unique_ptr<CDateScreen> m_DateScreen;
     int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;

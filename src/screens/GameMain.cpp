@@ -16,6 +16,7 @@
 #include "screens/Select.h"
 #include "screens/SaveSlots.h"
 #include "screens/SystemButtons.h"
+#include "screens/SystemScreen.h"
 #include "script/CommandTable.h"
 #include "script/ExecResult.h"
 #include "script/ParsedCommand.h"
@@ -684,6 +685,11 @@ void CGameMain::RequestSaveLoad(int command) {
     RequestCommand(command);
 }
 
+void CGameMain::RequestSystemMenu() {
+    if (m_Suspended || m_Killed || m_Link.IsDone()) return;
+    RequestCommand(kCmdSystem);
+}
+
 void CGameMain::ContinueAfterLoad() {
     if (AutoMode()) SetAuto(false);
     const int replay = m_Replay;
@@ -776,6 +782,12 @@ void CGameMain::CarryOut(int command) {
         case kCmdBacklog:
             OpenBacklog();
             break;
+        case kCmdSystem: {
+            IScreen* screen = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kSystemMenu) : nullptr;
+            if (!screen || !screen->Open(kSystemMenuFade, nullptr))
+                ErrorLog().Printf("CGameMain::CarryOut the system menu cannot open");
+            break;
+        }
         case kCmdHideWindow:
             m_Play->SetWindowHidden(!WindowHidden());
             if (m_Page) m_Page->SetWindowShown(!WindowHidden());

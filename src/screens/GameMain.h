@@ -129,6 +129,8 @@ class CGameMain : public CScreenTask, public IScreen {
     // Menu items 40102/40103 and F6: the save (kCmdSave) or load (kCmdLoad)
     // screen, acted on in the next frame.
     void RequestSaveLoad(int command);
+    // Menu item 40121: the system menu, opened in the next frame.
+    void RequestSystemMenu();
     // After SaveSlots replaced the state: auto and skip off, the per-game
     // state of the task reset, the page shown as it was saved.
     void ContinueAfterLoad();

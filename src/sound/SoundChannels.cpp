@@ -51,10 +51,20 @@ std::string NameOf(const char (&field)[32]) { return std::string(field, strnlen(
 CSoundChannels::CSoundChannels(CSoundManager* manager, CTaskManager* tasks) {
     for (int i = 0; i < kSoundChannelCount; ++i)
         m_Channels[i] = std::make_unique<SoundChannel>(manager, tasks, kNames[i]);
+    m_Sample = std::make_unique<SoundChannel>(manager, tasks, "sample");
+}
+
+void CSoundChannels::PlaySample(bool voice, const char* name, int volume) {
+    m_Sample->Stop();
+    m_Sample->SetArchive(voice ? m_VoiceArchive : m_SeArchive);
+    if (m_Sample->LoadAndPlay(kSoundStatic, name, 0) != 0) return;
+    m_Sample->ApplyVolume(volume);
 }
 
 void CSoundChannels::BindArchives(IResourceSource* bgm, IResourceSource* se,
                                   IResourceSource* voice) {
+    m_SeArchive = se;
+    m_VoiceArchive = voice;
     for (int i = 0; i < kSoundChannelCount; ++i) {
         switch (GroupOf(i)) {
             case SoundGroup::Bgm:

@@ -89,6 +89,12 @@ class CSoundChannels {
     // The end of a page: every voice channel (voice01-voice08) stops.
     void StopPageVoices();
     void StopSe();
+    // The system menu's volume samples, on a channel of their own ("sample",
+    // static, no loop): a file of the SE archive (voice false) or of the
+    // voice archive, at volume (hundredths of a decibel, 0 loudest). A
+    // missing file plays nothing.
+    void PlaySample(bool voice, const char* name, int volume);
+    SoundChannel& SampleChannel() { return *m_Sample; }
 
     // Script commands; words as the script splits them, word 0 being the
     // command name. The option settings give the volume applied afterwards.
@@ -106,6 +112,9 @@ class CSoundChannels {
     void ApplyOptionVolume(int index, const SoundSettings& s);
 
     std::unique_ptr<SoundChannel> m_Channels[kSoundChannelCount];
+    std::unique_ptr<SoundChannel> m_Sample;
+    IResourceSource* m_SeArchive = nullptr;
+    IResourceSource* m_VoiceArchive = nullptr;
     bool m_Ducked = false;
     std::string m_ScreenBgm;
     std::string m_ScreenVoice;

@@ -538,6 +538,11 @@ void CMessageWindow::RegisterCommands(CommandTable& table, const VariableStore& 
             ErrorLog().Printf("CMessageWindow::RegisterCommands %s is not in the command table", name);
 }
 
+bool CMessageWindow::FrameHidden(int layer) const {
+    // The option "hide the window frame": the text stays, the frame picture goes.
+    return layer >= kFrameLayer && layer < kTextLayer && m_Svc.system && m_Svc.system->m_HideFrame == 1;
+}
+
 void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest, bool choicesShown) {
     for (int k = 0; k < kMessageLayers; ++k) {
         const int idx = state.messageLayerOrder[k];
@@ -545,6 +550,7 @@ void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& 
         const LayerRecord& l = state.messageLayers[idx];
         if (l.shown != 1 || l.present != 1) continue;
         if (idx == kChoiceLayer && choicesShown) continue;
+        if (FrameHidden(idx)) continue;
         const CDirectDrawSurface& pic = m_Layers[idx];
         if (!pic.HasPixels()) continue;
         dest.Blit(l.x, l.y, pic.Width(), pic.Height(), pic, 0, 0, l.drawMode);
@@ -567,6 +573,7 @@ void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSu
         if (idx < 0 || idx >= kMessageLayers) continue;
         const LayerRecord& l = state.messageLayers[idx];
         if (l.shown != 1 || l.present != 1) continue;
+        if (FrameHidden(idx)) continue;
         const CDirectDrawSurface& pic = m_Layers[idx];
         if (!pic.HasPixels()) continue;
         if (idx == kChoiceLayer) {

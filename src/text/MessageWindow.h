@@ -136,7 +136,8 @@ class CMessageWindow {
     // Sorts messageLayerOrder by descending priority, ties by index.
     void SortLayerOrder(ScenarioState& state);
     // Draws the shown, present layers in draw order (not the choice box while
-    // choices are shown: the choice display draws it).
+    // choices are shown: the choice display draws it; not the frames while
+    // the hide-frame setting is on).
     void DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest, bool choicesShown = false);
     // Restores the scene under each present layer, then draws them again.
     void RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back, const CDirectDrawSurface* scene,
@@ -167,6 +168,7 @@ class CMessageWindow {
     void ForgetCanvasInk(const CDirectDrawSurface& canvas);
 
   private:
+    bool FrameHidden(int layer) const;
     struct RevealChar {
         int revealed = 0;
         int started = 0;

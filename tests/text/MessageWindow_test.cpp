@@ -148,6 +148,13 @@ TEST_F(MessageWindowTest, DrawnWindowShowsTextRubyIconAndName) {
     EXPECT_EQ(st->messageLayers[7].shown, 1);
     EXPECT_GT(Count(back, 58, 455, 66, 22, 0xFFFFFF), 30);
     EXPECT_EQ(Count(back, 58 + 70, 455, 60, 22, 0xFFFFFF), 0);
+
+    // The hide-frame setting: the scene shows where the frame was; the text stays.
+    sys->m_HideFrame = 1;
+    back.Fill(0, 0, 800, 600, 0, 0, 255);
+    mw.DrawLayers(*st, back);
+    EXPECT_EQ(back.GetPixel(790, 590), 0x0000FFu);
+    EXPECT_GT(Count(back, 50, 502, 22, 22, 0xFFFFFF), 30);
 }
 
 TEST_F(MessageWindowTest, SpeakerAndReadColours) {
