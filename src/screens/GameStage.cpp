@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneTransitionBridge.h"
 #include "scene/TransitionSet.h"
+#include "scene/Weather.h"
 #include "screens/Select.h"
 #include "screens/SystemButtons.h"
 #include "script/ScenarioHooks.h"
@@ -21,7 +22,7 @@
 #include "text/TextRenderer.h"
 
 CGameStage::CGameStage(const ScreenServices& services, const Parts& parts, CGameMain& game)
-    : m_Sv(services), m_Parts(parts), m_Game(game) {}
+    : m_Sv(services), m_Parts(parts), m_Game(game), m_Weather(std::make_unique<CWeatherSet>()) {}
 
 CGameStage::~CGameStage() = default;
 
@@ -38,7 +39,8 @@ void CGameStage::Connect() {
     text.pictures = m_Sv.pictures;
     text.format = m_Sv.backBuffer->Format();
     mw->Init(text);
-    m_Page = std::make_unique<CPageView>(*mw, *scenario, *play, [scene] { scene->RequestRedraw(); });
+    m_Page =
+        std::make_unique<CPageView>(*mw, *scenario, *play, [scene] { scene->RequestRedraw(); });
     mw->SetButtonsPainter([this](CDirectDrawSurface& dest) { PaintButtons(dest); });
 
     SceneServices services;
@@ -61,27 +63,58 @@ void CGameStage::Connect() {
     env.pictures2 = m_Sv.pictures2;
     env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
     env.effectEnded = [scene] { scene->RequestRedraw(); };
-    env.commitInstant = [scene, scenario](const char* name) { scene->CommitInstantPicture(scenario->State(), name); };
-    env.setView = [scene, scenario](int x, int y) { scene->SetCommittedView(scenario->State(), x, y); };
-    m_Bridge = std::make_unique<CSceneTransitionBridge>(*m_Sv.transitions, *m_Sv.backBuffer, m_Parts.effects);
+    env.commitInstant = [scene, scenario](const char* name) {
+        scene->CommitInstantPicture(scenario->State(), name);
+    };
+    env.setView = [scene, scenario](int x, int y) {
+        scene->SetCommittedView(scenario->State(), x, y);
+    };
+    m_Bridge = std::make_unique<CSceneTransitionBridge>(*m_Sv.transitions, *m_Sv.backBuffer,
+                                                        m_Parts.effects);
     services.transitions = m_Bridge.get();
+    ConnectWeather(services);
     scene->Init(services);
     scene->RegisterCommands(scenario->Commands());
-    mw->RegisterCommands(scenario->Commands(), *m_Sv.variables, *play, [scene] { scene->RequestRedraw(); });
+    mw->RegisterCommands(scenario->Commands(), *m_Sv.variables, *play,
+                         [scene] { scene->RequestRedraw(); });
     m_Game.RegisterCommands(scenario->Commands());
 
     CMesWinDraw::Conditions cond;
     cond.play = play;
-    cond.waitingForClick = [game] { return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden(); };
-    m_Parts.windowTask->Setup(mw, &scenario->State(), m_Sv.backBuffer, &scene->m_ScreenSurface, cond);
+    cond.waitingForClick = [game] {
+        return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden();
+    };
+    m_Parts.windowTask->Setup(mw, &scenario->State(), m_Sv.backBuffer, &scene->m_ScreenSurface,
+                              cond);
+}
+
+void CGameStage::ConnectWeather(SceneServices& services) {
+    CScene* scene = m_Parts.scene;
+    WeatherEnv env;
+    env.tasks = m_Sv.tasks;
+    env.dest = m_Sv.backBuffer;
+    env.mask = &scene->m_WeatherMask;
+    env.pictures = m_Sv.pictures;
+    env.play = m_Sv.play;
+    if (IScreenHost* host = m_Sv.host) env.random = [host] { return host->Random(); };
+    m_Weather->Bind(env);
+    m_Weather->RegisterCommands(m_Sv.scenario->Commands(), *m_Sv.variables,
+                                [scene] { scene->RequestRedraw(); });
+    CWeatherSet* weather = m_Weather.get();
+    services.anyWeatherOn = [weather] { return weather->AnyOn(); };
+    services.restartEffects = [weather](ScenarioState& state) {
+        weather->RestartFromRecords(state);
+    };
 }
 
 void CGameStage::PaintButtons(CDirectDrawSurface& dest) {
     if (!m_Game.IsRunning()) return;
     const ScenarioState& st = m_Sv.scenario->State();
     const int w = st.currentWindow;
-    const bool frameShown = w >= 0 && w < 3 && st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
-    const bool quickSave = platform::FileExists(platform::JoinPath(m_Parts.installDir, "save/File75.sav"));
+    const bool frameShown =
+        w >= 0 && w < 3 && st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
+    const bool quickSave =
+        platform::FileExists(platform::JoinPath(m_Parts.installDir, "save/File75.sav"));
     DrawSystemButtons(dest, m_Parts.window->Parts(), m_Game.ButtonLook(), frameShown, quickSave);
 }
 
@@ -118,11 +151,14 @@ void CGameStage::NewGame() {
 void CGameStage::DrawFrame() { m_Parts.scene->DrawFrame(m_Sv.scenario->State(), *m_Sv.backBuffer); }
 
 void CGameStage::Reset() {
+    m_Weather->StopAll();
     m_Parts.scene->Reset();
     m_Parts.windowTask->m_Killed = 1;
 }
 
-bool CGameStage::TaskStarted() { return m_Parts.scene->TransitionState() == CScene::kTransitionRunning; }
+bool CGameStage::TaskStarted() {
+    return m_Parts.scene->TransitionState() == CScene::kTransitionRunning;
+}
 
 void CGameStage::TaskEnded() {
     // The game screen is drawn again from the new scene.
@@ -137,8 +173,11 @@ void CGameStage::FastSkipEnded() { m_Parts.scene->EndFastSkip(m_Sv.scenario->Sta
 bool CGameStage::ScreenFade(int ms) {
     CScene& scene = *m_Parts.scene;
     CDirectDrawSurface& back = *m_Sv.backBuffer;
-    if (!back.HasPixels() || !scene.m_SceneSurface.HasPixels() || !scene.m_ScreenSurface.HasPixels()) return false;
-    if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0) return false;
+    if (!back.HasPixels() || !scene.m_SceneSurface.HasPixels() ||
+        !scene.m_ScreenSurface.HasPixels())
+        return false;
+    if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0)
+        return false;
     m_FadeFrom.Blit(0, 0, back.Width(), back.Height(), back, 0, 0, 0);
     CDirectDrawSurface& screen = scene.m_ScreenSurface;
     screen.Blit(0, 0, screen.Width(), screen.Height(), scene.m_SceneSurface, 0, 0, 0);
