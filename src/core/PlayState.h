@@ -6,7 +6,7 @@
 #pragma once
 
 class PlayState {
-  public:
+public:
     // Skip mode: no transitions, motions or timed waits. Fast skip (a
     // stronger kind, only while skipping): nothing is loaded, composed or drawn.
     bool Skipping() const { return m_Skipping; }
@@ -27,9 +27,11 @@ class PlayState {
     void SetTransitionRunning(bool running) { m_TransitionRunning = running; }
     void SetWeatherHidden(bool hidden) { m_WeatherHidden = hidden; }
     // A new game, or the end of one: nothing of the last game stays.
-    void ResetGame() { m_Skipping = m_FastSkip = m_WindowHidden = m_WeatherHidden = false; }
+    void ResetGame() {
+        m_Skipping = m_FastSkip = m_WindowHidden = m_WeatherHidden = false;
+    }
 
-  private:
+private:
     bool m_Skipping = false;
     bool m_FastSkip = false;
     bool m_WindowHidden = false;

@@ -42,8 +42,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
 // The X range [lo, hi) over which v0 + X * s stays in [0, limit).
-void Inside(std::int64_t v0, std::int64_t s, std::int64_t limit, std::int64_t& lo,
-            std::int64_t& hi) {
+void Inside(std::int64_t v0, std::int64_t s, std::int64_t limit, std::int64_t& lo, std::int64_t& hi) {
     if (s == 0) {
         if (v0 < 0 || v0 >= limit) hi = lo;
         return;
@@ -66,15 +65,13 @@ struct RotateSetup {
     int cx, cy, c, d;
     std::int64_t RowX(int y) const {
         return static_cast<std::int64_t>(c) * 65536 +
-               static_cast<std::int64_t>(
-                   std::floor((-static_cast<double>(cx) * l + static_cast<double>(y - cy) * h) *
-                              65536.0 / scale));
+               static_cast<std::int64_t>(std::floor((-static_cast<double>(cx) * l + static_cast<double>(y - cy) * h) *
+                                                    65536.0 / scale));
     }
     std::int64_t RowY(int y) const {
         return static_cast<std::int64_t>(d) * 65536 +
-               static_cast<std::int64_t>(
-                   std::floor((static_cast<double>(y - cy) * l + static_cast<double>(cx) * h) *
-                              65536.0 / scale));
+               static_cast<std::int64_t>(std::floor((static_cast<double>(y - cy) * l + static_cast<double>(cx) * h) *
+                                                    65536.0 / scale));
     }
 };
 
@@ -98,8 +95,8 @@ RotateSetup MakeRotate(int a, int b, int c, int d, int angleIndex, float scale) 
 // the same fx0 + x * step as in the plain version. Columns outside the
 // source are found per row in advance, so the inner loop has no tests.
 template <int Bpp>
-void RotateRowsFast(std::uint8_t* dst, int dstPitch, int dw, int dh, const std::uint8_t* src,
-                    int srcPitch, int sw, int sh, const RotateSetup& r) {
+void RotateRowsFast(std::uint8_t* dst, int dstPitch, int dw, int dh, const std::uint8_t* src, int srcPitch, int sw,
+                    int sh, const RotateSetup& r) {
     constexpr int kBand = 16, kTile = 64;
     std::int64_t rowX[kBand], rowY[kBand], rowLo[kBand], rowHi[kBand];
     for (int y0 = 0; y0 < dh; y0 += kBand) {
@@ -120,8 +117,7 @@ void RotateRowsFast(std::uint8_t* dst, int dstPitch, int dw, int dh, const std::
                 std::uint8_t* d = dst + static_cast<std::size_t>(y0 + k) * dstPitch;
                 std::int64_t fx = rowX[k] + lo * r.stepX, fy = rowY[k] + lo * r.stepY;
                 for (std::int64_t x = lo; x < hi; ++x, fx += r.stepX, fy += r.stepY) {
-                    const std::uint8_t* sp =
-                        src + static_cast<std::size_t>(fy >> 16) * srcPitch + (fx >> 16) * Bpp;
+                    const std::uint8_t* sp = src + static_cast<std::size_t>(fy >> 16) * srcPitch + (fx >> 16) * Bpp;
                     std::memcpy(d + x * Bpp, sp, Bpp);
                 }
             }
@@ -131,9 +127,8 @@ void RotateRowsFast(std::uint8_t* dst, int dstPitch, int dw, int dh, const std::
 
 }  // namespace
 
-int CDirectDrawSurface::RotateZoomReference(int a, int b, int c, int d,
-                                            const CDirectDrawSurface& source, int angleIndex,
-                                            float scale) {
+int CDirectDrawSurface::RotateZoomReference(int a, int b, int c, int d, const CDirectDrawSurface& source,
+                                            int angleIndex, float scale) {
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source)) return 3;
     MarkAllDirty();
     if (!(scale > 0.0f)) return 1;
@@ -150,27 +145,17 @@ int CDirectDrawSurface::RotateZoomReference(int a, int b, int c, int d,
     return 0;
 }
 
-int CDirectDrawSurface::RotateZoom(int a, int b, int c, int d, const CDirectDrawSurface& source,
-                                   int angleIndex, float scale) {
-    if (!gfx::FastPathsEnabled() || &source == this)
-        return RotateZoomReference(a, b, c, d, source, angleIndex, scale);
+int CDirectDrawSurface::RotateZoom(int a, int b, int c, int d, const CDirectDrawSurface& source, int angleIndex,
+                                   float scale) {
+    if (!gfx::FastPathsEnabled() || &source == this) return RotateZoomReference(a, b, c, d, source, angleIndex, scale);
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source)) return 3;
     MarkAllDirty();
     if (!(scale > 0.0f)) return 1;
     const RotateSetup r = MakeRotate(a, b, c, d, angleIndex, scale);
     switch (m_Bpp) {
-        case 4:
-            RotateRowsFast<4>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes,
-                              source.m_W, source.m_H, r);
-            break;
-        case 3:
-            RotateRowsFast<3>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes,
-                              source.m_W, source.m_H, r);
-            break;
-        default:
-            RotateRowsFast<2>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes,
-                              source.m_W, source.m_H, r);
-            break;
+    case 4: RotateRowsFast<4>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes, source.m_W, source.m_H, r); break;
+    case 3: RotateRowsFast<3>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes, source.m_W, source.m_H, r); break;
+    default: RotateRowsFast<2>(m_Ptr, m_PitchBytes, m_W, m_H, source.m_Ptr, source.m_PitchBytes, source.m_W, source.m_H, r); break;
     }
     return 0;
 }
@@ -188,10 +173,9 @@ struct StretchSetup {
 // Bilinear colour and alpha at one destination pixel, mixed in. Shared by
 // both versions so that they agree by construction on the arithmetic.
 template <class GetFn, class PutFn>
-inline void StretchPixel(const gfx::BlendTables& t, const std::uint8_t* s00,
-                         const std::uint8_t* s10, const std::uint8_t* s01, const std::uint8_t* s11,
-                         int a00, int a10, int a01, int a11, int fx, int fy, std::uint8_t* d,
-                         std::uint8_t* da, GetFn get, PutFn put) {
+inline void StretchPixel(const gfx::BlendTables& t, const std::uint8_t* s00, const std::uint8_t* s10,
+                         const std::uint8_t* s01, const std::uint8_t* s11, int a00, int a10, int a01, int a11,
+                         int fx, int fy, std::uint8_t* d, std::uint8_t* da, GetFn get, PutFn put) {
     const int at = t.mul[255 - fx][a00] + t.mul[fx][a10];
     const int ab = t.mul[255 - fx][a01] + t.mul[fx][a11];
     const int I = t.mul[255 - fy][at] + t.mul[fy][ab];
@@ -209,8 +193,7 @@ inline void StretchPixel(const gfx::BlendTables& t, const std::uint8_t* s00,
 
 }  // namespace
 
-int CDirectDrawSurface::StretchBlitReference(int x, int y, const CDirectDrawSurface& source,
-                                             int scale) {
+int CDirectDrawSurface::StretchBlitReference(int x, int y, const CDirectDrawSurface& source, int scale) {
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source) || &source == this) return 1;
     const std::int64_t sw = static_cast<std::int64_t>(scale) * source.m_W / 1024;
     const std::int64_t sh = static_cast<std::int64_t>(scale) * source.m_H / 1024;
@@ -236,10 +219,9 @@ int CDirectDrawSurface::StretchBlitReference(int x, int y, const CDirectDrawSurf
             const ::AlphaMap& sa = source.m_AlphaMap;
             if (sa.At(ix, iy) == 0) continue;
             StretchPixel(t, source.PixelRow(iy) + ix * m_Bpp, source.PixelRow(iy) + ix1 * m_Bpp,
-                         source.PixelRow(iy1) + ix * m_Bpp, source.PixelRow(iy1) + ix1 * m_Bpp,
-                         sa.At(ix, iy), sa.At(ix1, iy), sa.At(ix, iy1), sa.At(ix1, iy1), frx, fry,
-                         PixelRow(c.dy + j) + (c.dx + i) * m_Bpp,
-                         m_AlphaMap.Row(c.dy + j) + c.dx + i, get, put);
+                         source.PixelRow(iy1) + ix * m_Bpp, source.PixelRow(iy1) + ix1 * m_Bpp, sa.At(ix, iy),
+                         sa.At(ix1, iy), sa.At(ix, iy1), sa.At(ix1, iy1), frx, fry,
+                         PixelRow(c.dy + j) + (c.dx + i) * m_Bpp, m_AlphaMap.Row(c.dy + j) + c.dx + i, get, put);
         }
     }
     return 0;
@@ -264,13 +246,11 @@ inline __m128i Div255v(__m128i v) {
     return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 inline __m128i Pair(std::uint32_t p0, std::uint32_t p1) {
-    return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p1), static_cast<int>(p0)),
-                             _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(p1), static_cast<int>(p0)), _mm_setzero_si128());
 }
 inline __m128i Lanes(int v0, int v1) {
-    return _mm_set_epi16(static_cast<short>(v1), static_cast<short>(v1), static_cast<short>(v1),
-                         static_cast<short>(v1), static_cast<short>(v0), static_cast<short>(v0),
-                         static_cast<short>(v0), static_cast<short>(v0));
+    return _mm_set_epi16(static_cast<short>(v1), static_cast<short>(v1), static_cast<short>(v1), static_cast<short>(v1),
+                         static_cast<short>(v0), static_cast<short>(v0), static_cast<short>(v0), static_cast<short>(v0));
 }
 
 // The 8888 stretch done in two passes with the same arithmetic as
@@ -279,16 +259,10 @@ inline __m128i Lanes(int v0, int v1) {
 // (two rows are cached) and the vertical filter and the mix then run over
 // contiguous 16-bit lanes, two pixels per step.
 class Stretch8888 {
-  public:
-    Stretch8888(const std::uint8_t* src, int srcPitch, const std::uint8_t* srcAlpha, int sw,
-                int count, std::int64_t fx0, std::int64_t stepX)
-        : m_Src(src),
-          m_Pitch(srcPitch),
-          m_Alpha(srcAlpha),
-          m_Sw(sw),
-          m_Count(count),
-          m_Ix(count),
-          m_J(count),
+public:
+    Stretch8888(const std::uint8_t* src, int srcPitch, const std::uint8_t* srcAlpha, int sw, int count,
+                std::int64_t fx0, std::int64_t stepX)
+        : m_Src(src), m_Pitch(srcPitch), m_Alpha(srcAlpha), m_Sw(sw), m_Count(count), m_Ix(count), m_J(count),
           m_F(count) {
         std::int64_t fx = fx0;
         for (int i = 0; i < count; ++i, fx += stepX) {
@@ -308,33 +282,25 @@ class Stretch8888 {
         const Row& top = Cached(iy);
         const Row& bot = Cached(iy1);
         const __m128i k255 = _mm_set1_epi16(255);
-        const __m128i FY = _mm_set1_epi16(static_cast<short>(fry)),
-                      IFY = _mm_set1_epi16(static_cast<short>(255 - fry));
+        const __m128i FY = _mm_set1_epi16(static_cast<short>(fry)), IFY = _mm_set1_epi16(static_cast<short>(255 - fry));
         const __m128i z = _mm_setzero_si128(), keep3 = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         int i = 0;
         for (; i + 2 <= m_Count; i += 2) {
             const int s0 = top.skip[i], s1 = top.skip[i + 1];
             if (s0 & s1) continue;
             const __m128i keep = _mm_or_si128(keep3, Lanes(-s0, -s1));
-            const __m128i col =
-                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Load(top.colour.data() + i * 4), IFY),
-                                             _mm_mullo_epi16(Load(bot.colour.data() + i * 4), FY)),
-                               8);
-            const __m128i I =
-                _mm_add_epi16(Div255v(_mm_mullo_epi16(IFY, Spread(top.alpha.data() + i))),
-                              Div255v(_mm_mullo_epi16(FY, Spread(bot.alpha.data() + i))));
-            const __m128i D =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i * 4)), z);
-            const __m128i out = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(col, I), _mm_mullo_epi16(D, _mm_sub_epi16(k255, I))),
-                8);
+            const __m128i col = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Load(top.colour.data() + i * 4), IFY),
+                                                             _mm_mullo_epi16(Load(bot.colour.data() + i * 4), FY)), 8);
+            const __m128i I = _mm_add_epi16(Div255v(_mm_mullo_epi16(IFY, Spread(top.alpha.data() + i))),
+                                            Div255v(_mm_mullo_epi16(FY, Spread(bot.alpha.data() + i))));
+            const __m128i D = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i * 4)), z);
+            const __m128i out =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(col, I), _mm_mullo_epi16(D, _mm_sub_epi16(k255, I))), 8);
             const __m128i res = _mm_or_si128(_mm_and_si128(keep, D), _mm_andnot_si128(keep, out));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 4), _mm_packus_epi16(res, res));
-            if (!s0)
-                da[i] = static_cast<std::uint8_t>(std::min(255, da[i] + _mm_extract_epi16(I, 0)));
+            if (!s0) da[i] = static_cast<std::uint8_t>(std::min(255, da[i] + _mm_extract_epi16(I, 0)));
             if (!s1)
-                da[i + 1] =
-                    static_cast<std::uint8_t>(std::min(255, da[i + 1] + _mm_extract_epi16(I, 4)));
+                da[i + 1] = static_cast<std::uint8_t>(std::min(255, da[i + 1] + _mm_extract_epi16(I, 4)));
         }
         if (i < m_Count) {
             const int ix = m_Ix[i], j = m_J[i];
@@ -343,23 +309,20 @@ class Stretch8888 {
             const std::uint8_t* a0 = m_Alpha + static_cast<std::size_t>(iy) * m_Sw;
             const std::uint8_t* a1 = m_Alpha + static_cast<std::size_t>(iy1) * m_Sw;
             if (a0[ix] != 0)
-                StretchPixel(gfx::Tables(), r0 + ix * 4, r0 + j * 4, r1 + ix * 4, r1 + j * 4,
-                             a0[ix], a0[j], a1[ix], a1[j], m_F[i], fry, d + i * 4, da + i,
-                             FixedPx<gfx::kFormat8888>::Get, FixedPx<gfx::kFormat8888>::Put);
+                StretchPixel(gfx::Tables(), r0 + ix * 4, r0 + j * 4, r1 + ix * 4, r1 + j * 4, a0[ix], a0[j], a1[ix],
+                             a1[j], m_F[i], fry, d + i * 4, da + i, FixedPx<gfx::kFormat8888>::Get,
+                             FixedPx<gfx::kFormat8888>::Put);
         }
     }
 
-  private:
+private:
     struct Row {
         int index = -1;
         std::vector<std::uint16_t> colour;  // horizontally filtered b, g, r, x per column
         std::vector<std::uint16_t> alpha;   // horizontally filtered alpha per column
-        std::vector<std::uint8_t>
-            skip;  // 1 where the source alpha at the column is 0: destination kept
+        std::vector<std::uint8_t> skip;     // 1 where the source alpha at the column is 0: destination kept
     };
-    static __m128i Load(const std::uint16_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
+    static __m128i Load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     // Two 16-bit values -> each in four lanes.
     static __m128i Spread(const std::uint16_t* p) {
         std::uint32_t v;
@@ -387,18 +350,16 @@ class Stretch8888 {
         for (; i + 2 <= m_Count; i += 2) {
             const __m128i FX = Lanes(m_F[i], m_F[i + 1]), IFX = _mm_sub_epi16(k255, FX);
             const __m128i c = _mm_srli_epi16(
-                _mm_add_epi16(
-                    _mm_mullo_epi16(Pair(Ld32(row + m_Ix[i] * 4), Ld32(row + m_Ix[i + 1] * 4)),
-                                    IFX),
-                    _mm_mullo_epi16(Pair(Ld32(row + m_J[i] * 4), Ld32(row + m_J[i + 1] * 4)), FX)),
+                _mm_add_epi16(_mm_mullo_epi16(Pair(Ld32(row + m_Ix[i] * 4), Ld32(row + m_Ix[i + 1] * 4)), IFX),
+                              _mm_mullo_epi16(Pair(Ld32(row + m_J[i] * 4), Ld32(row + m_J[i + 1] * 4)), FX)),
                 8);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(r.colour.data() + i * 4), c);
         }
         for (; i < m_Count; ++i) {
             const int f = m_F[i];
             for (int k = 0; k < 4; ++k)
-                r.colour[i * 4 + k] = static_cast<std::uint16_t>(
-                    (row[m_Ix[i] * 4 + k] * (255 - f) + row[m_J[i] * 4 + k] * f) >> 8);
+                r.colour[i * 4 + k] =
+                    static_cast<std::uint16_t>((row[m_Ix[i] * 4 + k] * (255 - f) + row[m_J[i] * 4 + k] * f) >> 8);
         }
         for (i = 0; i < m_Count; ++i) {
             const int f = m_F[i], a0 = a[m_Ix[i]];
@@ -417,9 +378,9 @@ class Stretch8888 {
 };
 
 template <int Layout>
-void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int dstAlphaPitch,
-                 const std::uint8_t* src, int srcPitch, const std::uint8_t* srcAlpha, int sw,
-                 int sh, const ClipRect& c, int x, int y, std::int64_t stepX, std::int64_t stepY) {
+void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int dstAlphaPitch, const std::uint8_t* src,
+                 int srcPitch, const std::uint8_t* srcAlpha, int sw, int sh, const ClipRect& c, int x, int y,
+                 std::int64_t stepX, std::int64_t stepY) {
     using P = FixedPx<Layout>;
     constexpr int B = P::kBpp;
     const gfx::BlendTables& t = gfx::Tables();
@@ -450,8 +411,8 @@ void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int ds
             if (a0[ix] == 0) continue;
             const int frx = static_cast<int>((fx >> 8) & 255);
             const int ix1 = ix + 1 < sw ? ix + 1 : sw - 1;
-            StretchPixel(t, r0 + ix * B, r0 + ix1 * B, r1 + ix * B, r1 + ix1 * B, a0[ix], a0[ix1],
-                         a1[ix], a1[ix1], frx, fry, d + i * B, da + i, P::Get, P::Put);
+            StretchPixel(t, r0 + ix * B, r0 + ix1 * B, r1 + ix * B, r1 + ix1 * B, a0[ix], a0[ix1], a1[ix], a1[ix1],
+                         frx, fry, d + i * B, da + i, P::Get, P::Put);
         }
     }
 }
@@ -471,57 +432,41 @@ int CDirectDrawSurface::StretchBlit(int x, int y, const CDirectDrawSurface& sour
     const std::int64_t stepX = static_cast<std::int64_t>(source.m_W) * 65536 / sw;
     const std::int64_t stepY = static_cast<std::int64_t>(source.m_H) * 65536 / sh;
     auto run = [&](auto fn) {
-        fn(m_Ptr, m_PitchBytes, m_AlphaMap.Pixels(), m_AlphaMap.Width(), source.m_Ptr,
-           source.m_PitchBytes, source.m_AlphaMap.Pixels(), source.m_W, source.m_H, c, x, y, stepX,
-           stepY);
+        fn(m_Ptr, m_PitchBytes, m_AlphaMap.Pixels(), m_AlphaMap.Width(), source.m_Ptr, source.m_PitchBytes,
+           source.m_AlphaMap.Pixels(), source.m_W, source.m_H, c, x, y, stepX, stepY);
     };
     switch (m_Layout) {
-        case gfx::kFormat8888:
-            run(StretchFast<gfx::kFormat8888>);
-            break;
-        case gfx::kFormat565:
-            run(StretchFast<gfx::kFormat565>);
-            break;
-        case gfx::kFormat555:
-            run(StretchFast<gfx::kFormat555>);
-            break;
-        default:
-            run(StretchFast<gfx::kFormat888>);
-            break;
+    case gfx::kFormat8888: run(StretchFast<gfx::kFormat8888>); break;
+    case gfx::kFormat565: run(StretchFast<gfx::kFormat565>); break;
+    case gfx::kFormat555: run(StretchFast<gfx::kFormat555>); break;
+    default: run(StretchFast<gfx::kFormat888>); break;
     }
     return 0;
 }
 
 // ---------------------------------------------------------------- rotated copies
 
-int CDirectDrawSurface::RotateCommon(int a, int b, const CDirectDrawSurface& source, int c, int d,
-                                     int w, int h, int angleIndex, float scale,
-                                     const ::AlphaMap* mask) {
+int CDirectDrawSurface::RotateCommon(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
+                                     int angleIndex, float scale, const ::AlphaMap* mask) {
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source) || &source == this) return 3;
     if (!(scale >= 4.0f) || w <= 0 || h <= 0) return 1;
     const gfx::AngleTable& tab = gfx::Angles();
     const std::int64_t t = tab.sine[angleIndex & 1023], u = tab.cosine[angleIndex & 1023];
     const double k = 1024.0 / scale;
     const int cx = a + w / 2, cy = b + h / 2;
-    const double m =
-        std::max(w * static_cast<double>(scale) / 1024.0, h * static_cast<double>(scale) / 1024.0) /
-        2.0;
+    const double m = std::max(w * static_cast<double>(scale) / 1024.0, h * static_cast<double>(scale) / 1024.0) / 2.0;
     const int R = static_cast<int>(std::floor(std::sqrt(2.0 * std::floor(m) * std::floor(m))));
     ClipRect sq;
     if (!gfx::ClipFill(cx - R, cy - R, 2 * R + 1, 2 * R + 1, m_W, m_H, sq)) return 1;
     // 16.16 steps: k * u / 1024 per destination column, -k * t / 1024 for the row coordinate.
-    const std::int64_t stepXx = static_cast<std::int64_t>(k * u * 64.0),
-                       stepYx = static_cast<std::int64_t>(-k * t * 64.0);
-    const std::int64_t baseX = (static_cast<std::int64_t>(c) + w / 2) << 16,
-                       baseY = (static_cast<std::int64_t>(d) + h / 2) << 16;
+    const std::int64_t stepXx = static_cast<std::int64_t>(k * u * 64.0), stepYx = static_cast<std::int64_t>(-k * t * 64.0);
+    const std::int64_t baseX = (static_cast<std::int64_t>(c) + w / 2) << 16, baseY = (static_cast<std::int64_t>(d) + h / 2) << 16;
     const int left = std::max(c, 0), top = std::max(d, 0);
     const int right = std::min(c + w, source.m_W), bottom = std::min(d + h, source.m_H);
     for (int Y = sq.dy; Y < sq.dy + sq.h; ++Y) {
         const int X0 = sq.dx;
-        std::int64_t fx =
-            baseX + static_cast<std::int64_t>(k * ((X0 - cx) * u + (Y - cy) * t) * 64.0);
-        std::int64_t fy =
-            baseY + static_cast<std::int64_t>(k * ((Y - cy) * u - (X0 - cx) * t) * 64.0);
+        std::int64_t fx = baseX + static_cast<std::int64_t>(k * ((X0 - cx) * u + (Y - cy) * t) * 64.0);
+        std::int64_t fy = baseY + static_cast<std::int64_t>(k * ((Y - cy) * u - (X0 - cx) * t) * 64.0);
         std::uint8_t* dr = PixelRow(Y);
         const std::uint8_t* mr =
             mask && mask->Exists() && Y < mask->Height() ? mask->Row(Y) : nullptr;
@@ -537,14 +482,13 @@ int CDirectDrawSurface::RotateCommon(int a, int b, const CDirectDrawSurface& sou
     return 0;
 }
 
-int CDirectDrawSurface::RotateBlit(int a, int b, const CDirectDrawSurface& source, int c, int d,
-                                   int w, int h, int angleIndex, float scale) {
+int CDirectDrawSurface::RotateBlit(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
+                                   int angleIndex, float scale) {
     return RotateCommon(a, b, source, c, d, w, h, angleIndex, scale, nullptr);
 }
 
-int CDirectDrawSurface::RotateMaskBlit(int a, int b, const CDirectDrawSurface& source, int c, int d,
-                                       int w, int h, int angleIndex, float scale,
-                                       const ::AlphaMap& mask) {
+int CDirectDrawSurface::RotateMaskBlit(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
+                                       int angleIndex, float scale, const ::AlphaMap& mask) {
     return RotateCommon(a, b, source, c, d, w, h, angleIndex, scale, &mask);
 }
 

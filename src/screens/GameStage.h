@@ -25,7 +25,7 @@ class CSelect;
 class CWeatherSet;
 
 class CGameStage : public IGameStage, public ISaveStage {
-  public:
+public:
     // Owned by the application; the stage keeps references.
     struct Parts {
         CScene* scene = nullptr;
@@ -63,7 +63,7 @@ class CGameStage : public IGameStage, public ISaveStage {
     void RenderThumbnail(std::uint8_t* bgr) override;
     void RestoreAfterLoad(ScenarioState& state) override;
 
-  private:
+private:
     void ConnectWeather(SceneServices& services);
     void DrawMessageLayers(CDirectDrawSurface& screen);
     void DrawWindowsOnly(CDirectDrawSurface& back);

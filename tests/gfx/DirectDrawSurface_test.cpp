@@ -17,7 +17,7 @@ std::string FormatName(const testing::TestParamInfo<int>& info) {
 }
 
 class SurfaceTest : public testing::TestWithParam<int> {
-  protected:
+protected:
     int Fmt() const { return GetParam(); }
     bool Is16() const { return Fmt() == gfx::kFormat565 || Fmt() == gfx::kFormat555; }
     void Make(CDirectDrawSurface& s, int w, int h, std::uint32_t rgb = 0) {
@@ -40,8 +40,7 @@ TEST_P(SurfaceTest, BlitAtNegativePositionCopiesTheLowerRightQuarter) {
     Make(dst, 30, 30, 0x000000);
     Make(src, 20, 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            src.SetPixel(x, y, static_cast<std::uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40));
+        for (int x = 0; x < 20; ++x) src.SetPixel(x, y, static_cast<std::uint32_t>((x * 8) << 16 | (y * 8) << 8 | 0x40));
     EXPECT_EQ(dst.Blit(-10, -10, 20, 20, src, 0, 0, 0), 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) {
@@ -61,16 +60,14 @@ TEST_P(SurfaceTest, BlitReturnCodes) {
     Make(src, 8, 8);
     EXPECT_EQ(dst.Blit(0, 0, 8, 8, empty, 0, 0, 0), 3);
     EXPECT_EQ(empty.Blit(0, 0, 8, 8, src, 0, 0, 0), 3);
-    EXPECT_EQ(dst.Blit(16, 0, 8, 8, src, 0, 0, 0), 1);  // right of the destination
-    EXPECT_EQ(dst.Blit(0, 0, 8, 8, src, 8, 0, 0), 1);   // outside the source
+    EXPECT_EQ(dst.Blit(16, 0, 8, 8, src, 0, 0, 0), 1);   // right of the destination
+    EXPECT_EQ(dst.Blit(0, 0, 8, 8, src, 8, 0, 0), 1);    // outside the source
     EXPECT_EQ(dst.Blit(-8, -8, 8, 8, src, 0, 0, 1), 1);
     EXPECT_EQ(dst.Blit(0, 0, 0, 8, src, 0, 0, 0), 1);
     EXPECT_FALSE(dst.HasDirty());
     EXPECT_EQ(dst.Blit(0, 0, 8, 8, dst, 4, 4, 2), Fmt() == 0 ? 1 : 4);  // alpha onto itself
     CDirectDrawSurface other;
-    ASSERT_EQ(
-        other.Create(8, 8, 2048, Fmt() == gfx::kFormat8888 ? gfx::kFormat565 : gfx::kFormat8888),
-        0);
+    ASSERT_EQ(other.Create(8, 8, 2048, Fmt() == gfx::kFormat8888 ? gfx::kFormat565 : gfx::kFormat8888), 0);
     EXPECT_EQ(dst.Blit(0, 0, 8, 8, other, 0, 0, 0), 3);  // another layout
 }
 
@@ -206,8 +203,7 @@ TEST_P(SurfaceTest, BrightnessToneAndNegative) {
     EXPECT_EQ(s.Tone(128, 255, 255, 255), 0);
     // 16 bits: (31 * 128) >> 8 = 15 (the 6-bit green of 565 is checked apart: 31).
     const std::uint32_t noGreen = Fmt() == gfx::kFormat565 ? 0xFF00FFu : 0xFFFFFFu;
-    EXPECT_EQ(s.GetPixel(0, 0) & noGreen,
-              (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x808080u) & noGreen);
+    EXPECT_EQ(s.GetPixel(0, 0) & noGreen, (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x808080u) & noGreen);
     if (Fmt() == gfx::kFormat565) {
         EXPECT_EQ((s.GetPixel(0, 0) >> 8) & 255, static_cast<std::uint32_t>(31 << 2 | 31 >> 4));
     }
@@ -252,19 +248,16 @@ TEST_P(SurfaceTest, TintAndScreenBlitSkipTheKey) {
     Make(dst, 2, 1, 0x808080);
     EXPECT_EQ(dst.TintBlit(0, 0, 2, 1, src, 0, 0, 255, 255, 255, 128), 0);
     const std::uint32_t noGreen = Fmt() == gfx::kFormat565 ? 0xFF00FFu : 0xFFFFFFu;
-    EXPECT_EQ(dst.GetPixel(0, 0) & noGreen,
-              (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x7F7F7Fu) & noGreen);
+    EXPECT_EQ(dst.GetPixel(0, 0) & noGreen, (Is16() ? static_cast<std::uint32_t>(Q5(15) * 0x010101) : 0x7F7F7Fu) & noGreen);
     if (Fmt() == gfx::kFormat565) {
-        EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF00,
-                  static_cast<std::uint32_t>((31 << 2 | 31 >> 4) << 8));
+        EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF00, static_cast<std::uint32_t>((31 << 2 | 31 >> 4) << 8));
     }
     EXPECT_EQ(dst.GetPixel(1, 0), Stored(0x808080));
     Make(src, 1, 1, 0xFFFFFF);
     Make(dst, 1, 1, 0x000000);
     EXPECT_EQ(dst.ScreenBlit(0, 0, 1, 1, src, 0, 0), 0);
     // d + s * (max - d) / (max + 1): 255 * 255 / 256 = 254; 31 * 31 / 32 = 30
-    EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF0000,
-              Is16() ? static_cast<std::uint32_t>(Q5(30) << 16) : 0xFE0000u);
+    EXPECT_EQ(dst.GetPixel(0, 0) & 0xFF0000, Is16() ? static_cast<std::uint32_t>(Q5(30) << 16) : 0xFE0000u);
     EXPECT_FALSE(dst.HasDirty());
 }
 
@@ -272,16 +265,14 @@ TEST_P(SurfaceTest, RotateZoomIdentityAndQuarterTurn) {
     CDirectDrawSurface src, dst;
     Make(src, 8, 6);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x)
-            src.SetPixel(x, y, static_cast<std::uint32_t>(x * 30 << 16 | y * 40 << 8 | 8));
+        for (int x = 0; x < 8; ++x) src.SetPixel(x, y, static_cast<std::uint32_t>(x * 30 << 16 | y * 40 << 8 | 8));
     Make(dst, 10, 10, 0xFFFFFF);
     // Angle 0 and scale 1024 map (X, Y) to (X - a, Y - b): a plain shifted copy.
     EXPECT_EQ(dst.RotateZoom(1, 2, 3, 2, src, 0, 1024.0f), 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             const bool in = x >= 1 && x < 9 && y >= 2 && y < 8;
-            ASSERT_EQ(dst.GetPixel(x, y), in ? src.GetPixel(x - 1, y - 2) : Stored(0xFFFFFF))
-                << x << "," << y;
+            ASSERT_EQ(dst.GetPixel(x, y), in ? src.GetPixel(x - 1, y - 2) : Stored(0xFFFFFF)) << x << "," << y;
         }
     EXPECT_EQ(dst.GetDirty().right, 10);
     // A quarter turn (index 256): sx = c + (Y - cy), sy = d - (X - cx).
@@ -322,10 +313,10 @@ TEST_P(SurfaceTest, RotateBlitCopiesTheRectangleWithoutKey) {
     Make(dst, 12, 12, 0xFFFFFF);
     EXPECT_EQ(dst.RotateBlit(0, 0, src, 1, 1, 4, 4, 0, 3.0f), 1);  // scale below 4
     EXPECT_EQ(dst.RotateBlit(3, 3, src, 1, 1, 4, 4, 0, 1024.0f), 0);
-    EXPECT_EQ(dst.GetPixel(3, 3), Stored(0x102030));  // source (1, 1)
-    EXPECT_EQ(dst.GetPixel(4, 4), Stored(0xFFFFFF));  // source (2, 2) is the key
+    EXPECT_EQ(dst.GetPixel(3, 3), Stored(0x102030));   // source (1, 1)
+    EXPECT_EQ(dst.GetPixel(4, 4), Stored(0xFFFFFF));   // source (2, 2) is the key
     EXPECT_EQ(dst.GetPixel(6, 6), Stored(0x102030));
-    EXPECT_EQ(dst.GetPixel(7, 7), Stored(0xFFFFFF));  // outside the rectangle
+    EXPECT_EQ(dst.GetPixel(7, 7), Stored(0xFFFFFF));   // outside the rectangle
     EXPECT_EQ(dst.GetPixel(2, 3), Stored(0xFFFFFF));
     AlphaMap mask;
     EXPECT_EQ(mask.Create(12, 12), 0);
