@@ -14,6 +14,8 @@ public:
     // The message window is hidden by the player (Space, the middle button,
     // the hide icon): the scene is shown without it.
     bool WindowHidden() const { return m_WindowHidden; }
+    // The weather is not drawn (the backlog is open; the backlog sets it).
+    bool WeatherHidden() const { return m_WeatherHidden; }
     // A transition or screen effect task is running (F2 is ignored meanwhile).
     bool TransitionRunning() const { return m_TransitionRunning; }
 
@@ -23,9 +25,10 @@ public:
     }
     void SetWindowHidden(bool hidden) { m_WindowHidden = hidden; }
     void SetTransitionRunning(bool running) { m_TransitionRunning = running; }
+    void SetWeatherHidden(bool hidden) { m_WeatherHidden = hidden; }
     // A new game, or the end of one: nothing of the last game stays.
     void ResetGame() {
-        m_Skipping = m_FastSkip = m_WindowHidden = false;
+        m_Skipping = m_FastSkip = m_WindowHidden = m_WeatherHidden = false;
     }
 
 private:
@@ -33,4 +36,5 @@ private:
     bool m_FastSkip = false;
     bool m_WindowHidden = false;
     bool m_TransitionRunning = false;
+    bool m_WeatherHidden = false;
 };

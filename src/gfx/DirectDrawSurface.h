@@ -116,6 +116,8 @@ public:
     int CopyFromDIB(const CDIB& dib);
     int DrawLine(int x0, int y0, int x1, int y1, int intensity);
     int AddLine(int x0, int y0, int x1, int y1, int level, const ::AlphaMap* map);
+    // The whole source stretched to w x h at (x, y) and added saturating; with
+    // a map (destination coordinates), pixels whose map byte is 255 are left.
     int AddStretchBlit(int x, int y, int w, int h, const CDirectDrawSurface& source, const ::AlphaMap* map = nullptr);
 
     // The plain versions of RotateZoom and StretchBlit (the others keep their

@@ -549,13 +549,14 @@ int CDirectDrawSurface::AddStretchBlit(int x, int y, int w, int h, const CDirect
         const int syy = static_cast<int>(((c.dy - y + j) * stepY) >> 16);
         for (int i = 0; i < c.w; ++i) {
             const int sxx = static_cast<int>(((c.dx - x + i) * stepX) >> 16);
+            // The map form leaves the destination pixels whose map byte is 255.
+            const int X = c.dx + i, Y = c.dy + j;
+            if (useMap && X < map->Width() && Y < map->Height() && map->At(X, Y) == 255) continue;
             int s[3], d[3];
             px.Get(source.PixelRow(syy) + sxx * m_Bpp, s);
-            std::uint8_t* dp = PixelRow(c.dy + j) + (c.dx + i) * m_Bpp;
+            std::uint8_t* dp = PixelRow(Y) + X * m_Bpp;
             px.Get(dp, d);
-            // The map form weights the added colour by the map byte at the source pixel.
-            const int weight = useMap && sxx < map->Width() && syy < map->Height() ? map->At(sxx, syy) : 255;
-            for (int k = 0; k < 3; ++k) d[k] = std::min(px.Max(k), d[k] + s[k] * weight / 255);
+            for (int k = 0; k < 3; ++k) d[k] = std::min(px.Max(k), d[k] + s[k]);
             px.Put(dp, d);
         }
     }

@@ -243,13 +243,14 @@ static_assert(offsetof(PictureSlotRecord, r) == 36);
 static_assert(offsetof(PictureSlotRecord, width) == 40);
 static_assert(offsetof(PictureSlotRecord, height) == 44);
 
-// One weather effect (rain, snow, leaves; 80 bytes).
+// One weather effect (rain, snow, leaves; 80 bytes). Camera and wind are
+// 32-bit floats: wind steps are small fractions of a world unit.
 struct WeatherRecord {
     std::int32_t on;
-    char picture[32];  // particle picture (snow)
-    std::int32_t cameraPos[3];
-    std::int32_t cameraDir[3];  // degrees
-    std::int32_t wind[3];
+    char picture[32];  // particle picture (snow); the leaves keep their kind's first picture
+    float cameraPos[3];
+    float cameraDir[3];  // degrees
+    float wind[3];
     std::int32_t count;     // particle count
     std::int32_t interval;  // move interval in ms (SnowSpeed)
 };

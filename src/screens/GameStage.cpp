@@ -14,6 +14,7 @@
 #include "scene/SceneTransitionBridge.h"
 #include "scene/TransitionSet.h"
 #include "screens/History.h"
+#include "scene/Weather.h"
 #include "screens/Select.h"
 #include "screens/SystemButtons.h"
 #include "script/ScenarioHooks.h"
@@ -22,7 +23,7 @@
 #include "text/TextRenderer.h"
 
 CGameStage::CGameStage(const ScreenServices& services, const Parts& parts, CGameMain& game)
-    : m_Sv(services), m_Parts(parts), m_Game(game) {}
+    : m_Sv(services), m_Parts(parts), m_Game(game), m_Weather(std::make_unique<CWeatherSet>()) {}
 
 CGameStage::~CGameStage() = default;
 
@@ -66,6 +67,7 @@ void CGameStage::Connect() {
     env.setView = [scene, scenario](int x, int y) { scene->SetCommittedView(scenario->State(), x, y); };
     m_Bridge = std::make_unique<CSceneTransitionBridge>(*m_Sv.transitions, *m_Sv.backBuffer, m_Parts.effects);
     services.transitions = m_Bridge.get();
+    ConnectWeather(services);
     scene->Init(services);
     scene->RegisterCommands(scenario->Commands());
     mw->RegisterCommands(scenario->Commands(), *m_Sv.variables, *play, [scene] { scene->RequestRedraw(); });
@@ -75,6 +77,22 @@ void CGameStage::Connect() {
     cond.play = play;
     cond.waitingForClick = [game] { return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden(); };
     m_Parts.windowTask->Setup(mw, &scenario->State(), m_Sv.backBuffer, &scene->m_ScreenSurface, cond);
+}
+
+void CGameStage::ConnectWeather(SceneServices& services) {
+    CScene* scene = m_Parts.scene;
+    WeatherEnv env;
+    env.tasks = m_Sv.tasks;
+    env.dest = m_Sv.backBuffer;
+    env.mask = &scene->m_WeatherMask;
+    env.pictures = m_Sv.pictures;
+    env.play = m_Sv.play;
+    if (IScreenHost* host = m_Sv.host) env.random = [host] { return host->Random(); };
+    m_Weather->Bind(env);
+    m_Weather->RegisterCommands(m_Sv.scenario->Commands(), *m_Sv.variables, [scene] { scene->RequestRedraw(); });
+    CWeatherSet* weather = m_Weather.get();
+    services.anyWeatherOn = [weather] { return weather->AnyOn(); };
+    services.restartEffects = [weather](ScenarioState& state) { weather->RestartFromRecords(state); };
 }
 
 void CGameStage::PaintButtons(CDirectDrawSurface& dest) {
@@ -119,6 +137,7 @@ void CGameStage::NewGame() {
 void CGameStage::DrawFrame() { m_Parts.scene->DrawFrame(m_Sv.scenario->State(), *m_Sv.backBuffer); }
 
 void CGameStage::Reset() {
+    m_Weather->StopAll();
     m_Parts.scene->Reset();
     m_Parts.windowTask->m_Killed = 1;
 }

@@ -13,6 +13,7 @@
 #include "screens/ScreenServices.h"
 
 class CScene;
+struct SceneServices;
 class CMessageWindow;
 class CMesWinDraw;
 class CTextRenderer;
@@ -21,6 +22,7 @@ class EffectSet;
 class IconTable;
 class ArcArchive;
 class CSelect;
+class CWeatherSet;
 
 class CGameStage : public IGameStage, public ISaveStage {
 public:
@@ -44,6 +46,8 @@ public:
     // Wires the parts to each other and registers the window commands.
     void Connect();
     CPageView& Page() { return *m_Page; }
+    // Rain, snow and leaves over the game screen (live as long as the stage).
+    CWeatherSet& Weather() { return *m_Weather; }
 
     void NewGame() override;
     void DrawFrame() override;
@@ -61,6 +65,7 @@ public:
     void RestoreAfterLoad(ScenarioState& state) override;
 
 private:
+    void ConnectWeather(SceneServices& services);
     void DrawMessageLayers(CDirectDrawSurface& screen);
     void DrawWindowsOnly(CDirectDrawSurface& back);
     void PaintButtons(CDirectDrawSurface& dest);
@@ -71,5 +76,6 @@ private:
     CGameMain& m_Game;
     std::unique_ptr<CPageView> m_Page;
     std::unique_ptr<CSceneTransitionBridge> m_Bridge;
+    std::unique_ptr<CWeatherSet> m_Weather;
     CDirectDrawSurface m_FadeFrom;  // the screen before a short cross-fade
 };

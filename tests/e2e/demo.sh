@@ -31,6 +31,9 @@ for s in night s01_school s02_street s03_park s04_hill; do
 done
 expect_no_line "$T" ' MSGBOX ' "no message box"
 expect_no_line "$T" '^F[0-9]+ PENDING ' "every script hook is in place (no PENDING line)"
+for w in "rain ON" "rain COUNT 40" "rain OFF" "snow ON" "snow OFF" "leaf ON" "leaf OFF"; do
+  expect_line "$T" "^F[0-9]+ WEATHER $w" "weather: $w"
+done
 
 # Every transition kind and effect kind written in the scenario appears started in the trace.
 used=$(cat "$SOURCE_DIR"/demo/script/*.txt | grep -oE '<UpDate [A-Za-z0-9]+' | awk '{print $2}' | grep -v '^Normal$' | sort -u)

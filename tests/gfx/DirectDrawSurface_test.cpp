@@ -359,6 +359,18 @@ TEST_P(SurfaceTest, AddStretchBlitSaturates) {
     EXPECT_EQ(dst.GetPixel(0, 0), Stored(0xFFFFFF));
     EXPECT_EQ(dst.GetPixel(3, 3), Stored(0x909090));  // source (1, 1) adds nothing
     EXPECT_EQ(dst.GetPixel(5, 5), Stored(0x909090));
+    // The map form leaves destination pixels whose map byte is 255 (the map
+    // is in destination coordinates, so a shifted blit reads another row).
+    Make(dst, 6, 6, 0x101010);
+    AlphaMap map;
+    ASSERT_EQ(map.Create(6, 6), 0);
+    map.FillRect(0, 3, 6, 3, 255);
+    map.FillRect(0, 2, 6, 1, 254);
+    EXPECT_EQ(dst.AddStretchBlit(2, 1, 2, 4, src, &map), 0);
+    EXPECT_EQ(dst.GetPixel(2, 1), Stored(0x909090));
+    EXPECT_EQ(dst.GetPixel(2, 2), Stored(0x909090));  // 254 does not hide
+    EXPECT_EQ(dst.GetPixel(2, 3), Stored(0x101010));
+    EXPECT_EQ(dst.GetPixel(2, 4), Stored(0x101010));
 }
 
 TEST(AlphaMapTest, CopyAddsSaturatingAndClips) {
