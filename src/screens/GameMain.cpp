@@ -376,6 +376,9 @@ void CGameMain::HandleStop(int result) {
         case kExecMaskChoice:
             OpenChoice(kChoiceOpenMask);
             break;
+        case kExecPlaceChoice:
+            OpenChoice(kChoiceOpenPlace);
+            break;
         case kExecClickWait:
         case kExecTimedWait: {
             bool skipUnread = m_Sv.system && m_Sv.system->m_SkipUnread;
@@ -424,7 +427,9 @@ void CGameMain::HandleStop(int result) {
 void CGameMain::OpenChoice(int kind) {
     if (kind == kChoiceOpenList) m_ClickPending = m_ClickFromWheel = 0;
     m_PendingWaitMs = 0;
-    const bool keep = m_Sv.system && m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
+    // The place choice never keeps skipping.
+    const bool keep = kind != kChoiceOpenPlace && m_Sv.system &&
+                      m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
     m_KeepSkip = keep && Skipping() ? 1 : 0;
     m_KeepAuto = keep && AutoMode() ? 1 : 0;
     Interrupt();
@@ -436,6 +441,7 @@ void CGameMain::OpenChoice(int kind) {
     }
     m_ChoiceOpen = choice->Open(kind, &m_Link) ? kind : 0;
     platform::Trace("WAIT CHOICE");
+    if (m_ChoiceOpen == kChoiceOpenPlace) PlaceFadeIn();
 }
 
 // The current window's page is emptied as by WinClear (into the backlog).
@@ -443,6 +449,23 @@ void CGameMain::ClearPage() {
     ScenarioSystem& sys = *m_Sv.scenario;
     const int result = sys.ParseCommandStatement(sys.State(), "<WinClear>");
     sys.RunSceneStep(sys.State(), result);
+}
+
+// The place map comes in with a 500 ms cross-fade; the game waits for it (the
+// choice takes no pick until it has ended).
+void CGameMain::PlaceFadeIn() {
+    if (m_Play->FastSkip() || !m_Stage) return;
+    if (m_Stage->ScreenFade(500)) m_Link.SetDone(1);
+}
+
+// A game loaded with a choice on screen: the choice opens again from the
+// saved entries (a place choice with its map and hovered place).
+void CGameMain::ReopenChoiceAfterLoad() {
+    const int mode = m_Sv.scenario->State().choiceMode;
+    if (mode != kChoiceOpenList && mode != kChoiceOpenMask && mode != kChoiceOpenPlace) return;
+    IScreen* choice = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kChoice) : nullptr;
+    m_ChoiceOpen = choice && choice->Open(mode, &m_Link) ? mode : 0;
+    if (!m_ChoiceOpen) m_Sv.scenario->State().choiceMode = kChoiceNone;
 }
 
 void CGameMain::ChoiceClosed() {
@@ -514,7 +537,11 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 int CGameMain::Pass0() {
     if (m_Link.IsReset() && m_Link.IsDone() && m_Stage) m_Stage->TaskEnded();
     // The choice screen signals the link (never set done) once it closed.
-    if (m_ChoiceOpen && m_Link.IsReset() && !m_Link.IsDone()) ChoiceClosed();
+    // (A fade that ends under an open choice signals it too: the choice
+    // mode tells the two apart.)
+    if (m_ChoiceOpen && m_Link.IsReset() && !m_Link.IsDone() &&
+        m_Sv.scenario->State().choiceMode == kChoiceNone)
+        ChoiceClosed();
     if (m_Link.Idle()) return 0;
     Logic();
     // The drawing phase: the scene and its windows onto the back buffer.
@@ -668,6 +695,8 @@ void CGameMain::ContinueAfterLoad() {
     if (st.choiceMode == kChoiceNone) {
         m_PageWaiting = 1;
         m_RevealState = -1;
+    } else {
+        ReopenChoiceAfterLoad();
     }
     if (m_Stage) m_Stage->ButtonsChanged();
 }

@@ -217,6 +217,8 @@ private:
     void ScreenFade();
     void OpenChoice(int kind);
     void ChoiceClosed();
+    void PlaceFadeIn();
+    void ReopenChoiceAfterLoad();
     void ClearPage();
 
     ScreenServices m_Sv;
