@@ -17,6 +17,9 @@
 #   MONKEY_ROUND_FRAMES  longest round (default 600; the demo played through takes about 400)
 #   MONKEY_ROUND_TIMEOUT seconds a round may take before it counts as hung (default 120)
 #   MONKEY_KEEP          folder to copy the input, trace and error output of a failed round into
+#   MONKEY_EXPECT_CHOICES choices that must have been made over the seed's rounds, separated by
+#                        commas, as the trace writes them (e.g. "list 1,mask 0,place 2"); the
+#                        choices made are listed after each seed either way
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 SEEDS=${MONKEY_SEEDS:-1}
@@ -90,11 +93,22 @@ for seed in $SEEDS; do
       break
     fi
     if grep -Eq '^F[0-9]+ GAME END ' "$T"; then ended=$((ended + 1)); fi
+    grep -E '^F[0-9]+ CHOICE (list|mask|place) [0-9]+$' "$T" | sed -E 's/^F[0-9]+ CHOICE //' \
+      >> "$SCRATCH/choices-$seed.txt" || true
     used=$((last + 1))
     [ "$used" -gt "$length" ] && used=$length
     played=$((played + used))
     pass
   done
   echo "seed $seed: $played frames in $rounds rounds, $ended of them to the end of the game"
+  made=$(sort -u "$SCRATCH/choices-$seed.txt" 2> /dev/null | paste -sd, -)
+  echo "seed $seed: choices made: ${made:-none}"
+  if [ -n "${MONKEY_EXPECT_CHOICES:-}" ]; then
+    IFS=, read -ra wanted <<< "$MONKEY_EXPECT_CHOICES"
+    for c in "${wanted[@]}"; do
+      if grep -qx "$c" "$SCRATCH/choices-$seed.txt" 2> /dev/null; then pass; else
+        fail "seed $seed: the choice \"$c\" was never made"; fi
+    done
+  fi
 done
 finish
