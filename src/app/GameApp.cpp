@@ -169,6 +169,8 @@ void CGameApp::ConnectGameMain() {
     m_Select = std::make_unique<CSelect>(services);
     m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
                         [this] { return m_GameMain->PanelOpen(); }});
+    m_Select->AttachScene(*m_Scene);
+    m_Select->RegisterPlaceCommands(m_Scenario->Commands());
     m_Screens.Register(ScreenId::kChoice, m_Select.get());
     ConnectBacklog(services);
 

@@ -173,9 +173,10 @@ std::string CheckScenarioState(const ScenarioState& s) {
     for (int i = 0; i < kPlaceEntries; ++i) {
         const PlaceEntry& p = s.places[i];
         if (!Terminated(p.file) || !Terminated(p.label) || !Terminated(p.character) ||
-            !Terminated(p.plate))
+            !Terminated(p.plate) || !InRange(p.inUse, 0, 1) || !InRange(p.returnFlag, 0, 1))
             return Fault("place", i);
     }
+    if (!InRange(s.savedFrameShown, 0, 1)) return "place frame flag";
     if (!InRange(s.messageSpeed, 0, 3)) return "message speed";
     return {};
 }

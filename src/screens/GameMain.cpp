@@ -383,6 +383,9 @@ void CGameMain::HandleStop(int result) {
         case kExecMaskChoice:
             OpenChoice(kChoiceOpenMask);
             break;
+        case kExecPlaceChoice:
+            OpenChoice(kChoiceOpenPlace);
+            break;
         case kExecClickWait:
         case kExecTimedWait: {
             bool skipUnread = m_Sv.system && m_Sv.system->m_SkipUnread;
@@ -431,7 +434,9 @@ void CGameMain::HandleStop(int result) {
 void CGameMain::OpenChoice(int kind) {
     if (kind == kChoiceOpenList) m_ClickPending = m_ClickFromWheel = 0;
     m_PendingWaitMs = 0;
-    const bool keep = m_Sv.system && m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
+    // The place choice never keeps skipping.
+    const bool keep = kind != kChoiceOpenPlace && m_Sv.system &&
+                      m_Sv.system->m_KeepSkipAfterChoice && !m_CtrlSkip;
     m_KeepSkip = keep && Skipping() ? 1 : 0;
     m_KeepAuto = keep && AutoMode() ? 1 : 0;
     Interrupt();
@@ -448,6 +453,7 @@ void CGameMain::OpenChoice(int kind) {
     // choices are not the player's game).
     if (m_ChoiceOpen == kChoiceOpenList && m_Saves && !m_Replay) m_Saves->SaveChoicePoint();
     platform::Trace("WAIT CHOICE");
+    if (m_ChoiceOpen == kChoiceOpenPlace) PlaceFadeIn();
 }
 
 // The current window's page is emptied as by WinClear (into the backlog).
@@ -464,6 +470,13 @@ void CGameMain::OpenBacklog() {
     if (!backlog || !m_Stage || !m_Stage->BacklogHasPages()) return;
     StopVoices();
     if (!WindowHidden()) (void)backlog->Open(0, nullptr);
+}
+
+// The place map comes in with a 500 ms cross-fade; the game waits for it (the
+// choice takes no pick until it has ended).
+void CGameMain::PlaceFadeIn() {
+    if (m_Play->FastSkip() || !m_Stage) return;
+    if (m_Stage->ScreenFade(500)) m_Link.SetDone(1);
 }
 
 void CGameMain::ChoiceClosed() {

@@ -221,6 +221,7 @@ class CGameMain : public CScreenTask, public IScreen {
     void ReopenChoice(ScenarioState& st);
     void ChoiceClosed();
     void OpenBacklog();
+    void PlaceFadeIn();
     void ClearPage();
 
     ScreenServices m_Sv;

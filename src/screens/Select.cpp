@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "core/ErrorLog.h"
+#include "core/Mouse.h"
 #include "gfx/PixelFormat.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/ScenarioState.h"
 #include "save/SystemData.h"
+#include "scene/Scene.h"
 #include "script/ScenarioSystem.h"
 #include "script/SjisText.h"
 #include "text/TextRenderer.h"
@@ -90,24 +92,34 @@ bool CSelect::OpenMask() {
 }
 
 bool CSelect::Open(int mode, TaskLink* waiter) {
-    if ((mode != kChoiceOpenList && mode != kChoiceOpenMask) || !m_Sv.scenario || !m_Sv.tasks)
+    if ((mode != kChoiceOpenList && mode != kChoiceOpenMask && mode != kChoiceOpenPlace) ||
+        !m_Sv.scenario || !m_Sv.tasks)
         return false;
     if (IsOpen()) Close();
     ScenarioState& st = m_Sv.scenario->State();
     m_Mode = mode;
-    if (mode == kChoiceOpenMask) {
+    if (mode == kChoiceOpenMask || mode == kChoiceOpenPlace) {
         m_Rows = 0;
         m_Buttons = ButtonTable{};
-        if (!OpenMask()) return false;
+        if (mode == kChoiceOpenPlace ? !OpenPlace() : !OpenMask()) return false;
         m_Highlight = -1;
         m_Held = 0;
         m_MouseMoved = m_KeyStep = m_EnterPending = m_ClickPending = 0;
-        st.choiceMode = kChoiceMask;
+        // Enter picks where the pointer already is.
+        const POINT pointer = Mouse().Position();
+        m_MouseX = pointer.x, m_MouseY = pointer.y;
+        st.choiceMode = mode == kChoiceOpenPlace ? kChoicePlace : kChoiceMask;
         if (m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
         m_Killed = 0;
         m_RemoveRequested = 0;
         m_Link.Clear();
         StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityOverlay, waiter);
+        if (mode == kChoiceOpenPlace) {
+            // The map, the plates and the hovered place's character, committed.
+            if (m_Links.scene) m_Links.scene->Commit(st);
+            m_MouseMoved = 1;
+            RecomposePlaceScene();
+        }
         return true;
     }
     BuildRows();
@@ -134,7 +146,9 @@ bool CSelect::Open(int mode, TaskLink* waiter) {
     StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityOverlay, waiter);
     platform::Trace("CHOICE list OPEN %d", m_Rows);
     // The pointer may already lie on a row.
-    m_MouseMoved = m_MouseX >= 0 ? 1 : 0;
+    const POINT pointer = Mouse().Position();
+    m_MouseX = pointer.x, m_MouseY = pointer.y;
+    m_MouseMoved = 1;
     Changed();
     return true;
 }
@@ -167,11 +181,12 @@ void CSelect::MoveByKey(int step) {
 int CSelect::Pass0() {
     if (m_Link.Idle()) return 0;
     ScenarioState& st = m_Sv.scenario->State();
-    if (st.choiceMode != (m_Mode == kChoiceOpenMask ? kChoiceMask : kChoiceList)) {
+    if (st.choiceMode != m_Mode) {
         // The game ended (or a game was loaded) under the choice.
         Close();
         return 0;
     }
+    if (m_Mode == kChoiceOpenPlace) return PassPlace();
     const bool panel = PanelOpen();
     if (m_Mode == kChoiceOpenMask) {
         // Enter clicks where the pointer is.

@@ -27,13 +27,26 @@
 //     that red, green and blue (a colour no entry uses does nothing); the game
 //     jumps to its label in the current script; Enter clicks where the
 //     pointer is. Nothing is drawn.
+//   - Open(kChoiceOpenPlace, waiter): the place choice over the place entries
+//     in use (SelectPlace.cpp; none: false, the frame and the place layers'
+//     priorities are given back). The map and the place characters were set
+//     up by SltPlaceAdd and SltPlaceRun (RegisterPlaceCommands); Open composes
+//     and commits the pending scene with the plates over the background. The
+//     plate under the pointer is hovered: its character layer gets priority
+//     100 and the other places' characters -1 (hidden), and the plate is
+//     framed from the place parts picture 3 pixels outside it. Up/Down walk
+//     the plates (the pointer following), Enter or a click chooses the hovered
+//     place; nothing is chosen while the opening fade runs or the menu panel
+//     is open. Choosing makes the entry's jump (JumpR stack full: the message,
+//     and the choice stays open), then frame and priorities come back and the
+//     place character layers are emptied.
 //
 // Services used: tasks, listeners, pictures, backBuffer (format), scenario,
 // system (text style), host (pointer).
 //
 // Trace (--trace):
-//     F<frame> CHOICE list|mask OPEN <count>   the choice is put on screen
-//     F<frame> CHOICE list|mask <entry>        entry <entry> was chosen
+//     F<frame> CHOICE list|mask|place OPEN <count>   the choice is put on screen
+//     F<frame> CHOICE list|mask|place <entry>        entry <entry> was chosen
 //     F<frame> CHOICE none                a start had no row to show
 #pragma once
 #include <functional>
@@ -44,10 +57,15 @@
 #include "screens/ScreenServices.h"
 
 class CTextRenderer;
+class CScene;
+class CommandTable;
+class ParsedCommand;
+struct ScenarioState;
 
 // Modes of the choice screen's Open.
 constexpr int kChoiceOpenList = 1;
 constexpr int kChoiceOpenMask = 2;
+constexpr int kChoiceOpenPlace = 3;
 
 class CSelect : public CScreenTask, public IScreen {
   public:
@@ -65,12 +83,36 @@ class CSelect : public CScreenTask, public IScreen {
         CTextRenderer* text = nullptr;    // row texts (none: no texts drawn)
         std::function<void()> changed;    // the drawn picture changed
         std::function<bool()> panelOpen;  // the game's menu panel is open
+        CScene* scene = nullptr;          // the place choice's map and characters
     };
+
+    // The place choice: its plates and frame, its places' layers.
+    static constexpr int kPlaces = 4;
+    static constexpr int kPlateWidth = 320;
+    static constexpr int kPlateHeight = 109;
+    static constexpr int kPlateFrameMargin = 3;  // the highlight frame lies 3 pixels outside
+    static constexpr int kPlateFrameSy = 115;    // the frame in the place parts picture
+    static constexpr const char* kPlacePartsPicture = "場所選択パーツ.bmp";  // UTF-8 here
+    // Top-left corner of place k's plate (k 0-3).
+    static int PlateX(int k) { return 341 + 30 * k; }
+    static int PlateY(int k) { return 73 + 122 * k; }
 
     explicit CSelect(const ScreenServices& services);
     void SetLinks(Links links) { m_Links = std::move(links); }
 
     bool Open(int mode, TaskLink* waiter) override;
+    // The second step of SltPlaceAdd, SltPlaceAddR, SltPlaceDel and
+    // SltPlaceRun, and the scene's hook that draws the plates.
+    void RegisterPlaceCommands(CommandTable& table);
+    void AttachScene(CScene& scene);
+    void PlaceAdd(ScenarioState& st, const ParsedCommand& cmd, bool withReturn);
+    void PlaceDel(ScenarioState& st, const ParsedCommand& cmd);
+    void PlaceRun(ScenarioState& st, const ParsedCommand& cmd);
+    // Plates over the background (the hovered one framed) while the place
+    // choice is open.
+    void DrawPlates(CDirectDrawSurface& dest) const;
+    bool PlaceOpen() const { return IsOpen() && m_Mode == kChoiceOpenPlace; }
+    int HoveredPlace() const;
     bool IsActive() const override;
     int Pass0();
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -92,6 +134,13 @@ class CSelect : public CScreenTask, public IScreen {
     void BuildRows();
     bool OpenMask();
     void ChooseByColour(int x, int y);
+    bool OpenPlace();
+    int PassPlace();
+    void SetHoveredPlace(int place);
+    void ChoosePlace(int place);
+    void EndPlace(ScenarioState& st, bool emptyLayers);
+    void PlacePriorities(ScenarioState& st, int hovered);
+    void RecomposePlaceScene();
     void SetHighlight(int row);
     void MoveByKey(int step);
     void Choose(int row);
@@ -116,4 +165,6 @@ class CSelect : public CScreenTask, public IScreen {
     int m_LastChosen = -1;
     int m_Mode = 0;             // kChoiceOpenList or kChoiceOpenMask while open
     CDirectDrawSurface m_Mask;  // the mask picture (8888, exact colours)
+    CDirectDrawSurface m_Plates[kPlaces];
+    CDirectDrawSurface m_PlaceParts;
 };

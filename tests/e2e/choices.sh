@@ -99,7 +99,8 @@ mkdir -p "$DEMO"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$DEMO/$a.arc"; done
 demo() {  # NAME [FRAME: from here Down, Down, Enter, then Enter again every 40 frames]
   local at=${2:-0}
-  : > "$SCRATCH/demo-$1.txt"
+  # The pointer rests on the river of the spot map (the picture-mask choice after this one).
+  echo "5 move 170 300" > "$SCRATCH/demo-$1.txt"
   for ((f = 60; f < 6000; f += 40)); do
     if [ "$at" -eq 0 ] || [ "$f" -le "$at" ] || [ "$f" -ge $((at + 60)) ]; then
       echo "$f key RETURN" >> "$SCRATCH/demo-$1.txt"

@@ -8,7 +8,8 @@ source "$(dirname "$0")/lib/common.bash"
 GAME="$SCRATCH/game"
 mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
-: > "$SCRATCH/in.txt"
+# The pointer rests on the river of the spot map, so Enter picks it in the picture-mask choice.
+echo "5 move 170 300" > "$SCRATCH/in.txt"
 for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
 play() {  # TRACE CONSOLE [more options]
   local trace=$1 console=$2

@@ -6,7 +6,9 @@
 # UBSan report (the sanitizer build makes those reports; the ordinary build
 # still catches crashes and hangs).
 #
-# A round starts a new game at main.txt and lasts at most MONKEY_ROUND_FRAMES
+# A round starts a new game at one of the MONKEY_STARTS scripts in turn (the
+# story from its beginning, and the two parts of its last chapter, where the choices are, so
+# that the routes are reached in rounds this short) and lasts at most MONKEY_ROUND_FRAMES
 # frames; a round ends early when the game ends or the monkey confirmed the
 # quit question. Rounds follow one another until MONKEY_FRAMES frames of play
 # have run for each seed. The game folder is kept between rounds, so later
@@ -16,14 +18,19 @@
 #   MONKEY_SEEDS         seeds to play, separated by blanks (default "1")
 #   MONKEY_FRAMES        frames of play per seed (default 5000)
 #   MONKEY_ROUND_FRAMES  longest round (default 600; the demo played through takes about 400)
+#   MONKEY_STARTS        scripts the rounds start at in turn (default "main.txt s05_finale.txt s06_spots.txt")
 #   MONKEY_ROUND_TIMEOUT seconds a round may take before it counts as hung (default 120)
 #   MONKEY_KEEP          folder to copy the input, trace and error output of a failed round into
+#   MONKEY_EXPECT_CHOICES choices that must have been made over the seed's rounds, separated by
+#                        commas, as the trace writes them (e.g. "list 1,mask 0,place 2"); the
+#                        choices made are listed after each seed either way
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 SEEDS=${MONKEY_SEEDS:-1}
 FRAMES=${MONKEY_FRAMES:-5000}
 ROUND=${MONKEY_ROUND_FRAMES:-600}
 ROUND_TIMEOUT=${MONKEY_ROUND_TIMEOUT:-120}
+read -ra STARTS <<< "${MONKEY_STARTS:-main.txt s05_finale.txt s06_spots.txt}"
 
 # Sensible sanitizer settings when the caller gave none; leaks of the system
 # libraries (not ours) are suppressed by the list beside this script.
@@ -60,11 +67,12 @@ for seed in $SEEDS; do
       '/^#/ {next} $1 >= from && $1 < to {$1 = $1 - from; print}' \
       "$SCRATCH/input-$seed.txt" > "$SCRATCH/round.txt"
     T="$SCRATCH/trace.txt"
+    start=${STARTS[$((rounds % ${#STARTS[@]}))]}
     E="$SCRATCH/stderr.txt"
     rm -f "$T"
     rc=0
     timeout "$ROUND_TIMEOUT" "$VELUNAR" --headless --virtual-clock --seed "$seed" --game "$GAME" \
-      --start main.txt --input "$SCRATCH/round.txt" --quit-after $((length - 1)) --trace "$T" \
+      --start "$start" --input "$SCRATCH/round.txt" --quit-after $((length - 1)) --trace "$T" \
       > /dev/null 2> "$E" || rc=$?
     rounds=$((rounds + 1))
     where="seed $seed, round $rounds (input frames $played to $((played + length - 1)))"
@@ -85,7 +93,7 @@ for seed in $SEEDS; do
       keep "$SCRATCH/round.txt" "$seed" "$played" "$T" "$E"
       break
     fi
-    if ! grep -Eq '^F[0-9]+ GAME START main.txt$' "$T"; then
+    if ! grep -Eq "^F[0-9]+ GAME START ${start//./\\.}\$" "$T"; then
       fail "$where: the game did not start"
       tail -8 "$T" | sed 's/^/    /'
       break
@@ -97,11 +105,22 @@ for seed in $SEEDS; do
       break
     fi
     if grep -Eq '^F[0-9]+ GAME END ' "$T"; then ended=$((ended + 1)); fi
+    grep -E '^F[0-9]+ CHOICE (list|mask|place) [0-9]+$' "$T" | sed -E 's/^F[0-9]+ CHOICE //' \
+      >> "$SCRATCH/choices-$seed.txt" || true
     used=$((last + 1))
     [ "$used" -gt "$length" ] && used=$length
     played=$((played + used))
     pass
   done
   echo "seed $seed: $played frames in $rounds rounds, $ended of them to the end of the game"
+  made=$(sort -u "$SCRATCH/choices-$seed.txt" 2> /dev/null | paste -sd, -)
+  echo "seed $seed: choices made: ${made:-none}"
+  if [ -n "${MONKEY_EXPECT_CHOICES:-}" ]; then
+    IFS=, read -ra wanted <<< "$MONKEY_EXPECT_CHOICES"
+    for c in "${wanted[@]}"; do
+      if grep -qx "$c" "$SCRATCH/choices-$seed.txt" 2> /dev/null; then pass; else
+        fail "seed $seed: the choice \"$c\" was never made"; fi
+    done
+  fi
 done
 finish

@@ -99,6 +99,49 @@ Image MaskChoiceMask() {
     return img;
 }
 
+// Spots of the moon-viewing map (mask choice): centre, label, key colour.
+struct Spot {
+    int x, y;
+    const char* label;
+    Color key;
+};
+const Spot kSpots[3] = {
+    {170, 300, "河原", Rgb(255, 0, 0)},
+    {620, 120, "丘の上", Rgb(0, 0, 255)},
+    {560, 360, "神社", Rgb(255, 255, 0)},
+};
+constexpr int kSpotHalf = 55;  // each spot's clickable square is 110 x 110
+
+Image SpotMapView() {
+    // The town map with three round markers to pick where to watch the moon.
+    Image img = DrawScene(Scene::Town);
+    img.FillRect(0, 0, 800, 600, Rgb(10, 20, 60, 0.25f));
+    for (const Spot& s : kSpots) {
+        img.Circle(float(s.x), float(s.y), 44, Rgb(40, 30, 20, 0.5f), 6);
+        img.Circle(float(s.x), float(s.y), 38, Rgb(255, 246, 220));
+        img.Circle(float(s.x), float(s.y), 32, Rgb(250, 214, 110));
+        img.Circle(float(s.x), float(s.y - 6), 12, Rgb(255, 252, 236));
+        TextStyle st;
+        st.size = 22;
+        st.outline = 2;
+        st.outlineColor = Rgb(90, 60, 20);
+        DrawTextCentered(img, s.x - 70, s.y + 40, 140, 30, s.label, st);
+    }
+    TextStyle title;
+    title.size = 26;
+    title.outline = 2;
+    title.outlineColor = Rgb(40, 50, 110);
+    DrawTextCentered(img, 0, 16, 800, 36, "月見の場所をえらぼう", title);
+    return img;
+}
+
+Image SpotMapMask() {
+    Image img(800, 600, Rgb(0, 0, 0));
+    for (const Spot& s : kSpots)
+        img.SetRect(s.x - kSpotHalf, s.y - kSpotHalf, 2 * kSpotHalf, 2 * kSpotHalf, s.key);
+    return img;
+}
+
 Image Plate(const char* label, Color tone, Scene s) {
     Image img(320, 109, Rgb(0, 0, 0));
     Image scene = DrawScene(s).Scaled(320, 240);
@@ -127,6 +170,8 @@ void WriteBackgrounds(Output& out) {
     WriteBmp(out, "pict/map_town.bmp", DrawScene(Scene::Town), BmpForm::Rgb24);
     WriteBmp(out, "pict/sel_doors.bmp", MaskChoiceView(), BmpForm::Rgb24);
     WriteBmp(out, "pict/sel_doors_mask.bmp", MaskChoiceMask(), BmpForm::Rgb24, false);
+    WriteBmp(out, "pict/spot_map.bmp", SpotMapView(), BmpForm::Rgb24);
+    WriteBmp(out, "pict/spot_map_mask.bmp", SpotMapMask(), BmpForm::Rgb24, false);
     WriteBmp(out, "pict/plate_school.bmp", Plate("学校", Rgb(60, 110, 200), Scene::Corridor),
              BmpForm::Rgb24);
     WriteBmp(out, "pict/plate_park.bmp", Plate("公園", Rgb(60, 150, 80), Scene::Park),
