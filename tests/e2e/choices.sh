@@ -101,7 +101,7 @@ demo() {  # NAME [FRAME: from here Down, Down, Enter, then Enter again every 40 
   local at=${2:-0}
   # The pointer rests on the river of the spot map (the picture-mask choice after this one).
   echo "5 move 170 300" > "$SCRATCH/demo-$1.txt"
-  for ((f = 60; f < 6000; f += 40)); do
+  for ((f = 60; f < 8000; f += 40)); do
     if [ "$at" -eq 0 ] || [ "$f" -le "$at" ] || [ "$f" -ge $((at + 60)) ]; then
       echo "$f key RETURN" >> "$SCRATCH/demo-$1.txt"
     fi
@@ -112,7 +112,7 @@ demo() {  # NAME [FRAME: from here Down, Down, Enter, then Enter again every 40 
   fi
   local code=0
   "$VELUNAR" --headless --virtual-clock --seed 3 --game "$DEMO" --start main.txt --input "$SCRATCH/demo-$1.txt" \
-    --quit-after 6000 --trace "$SCRATCH/t-demo-$1.txt" > /dev/null 2>&1 || code=$?
+    --quit-after 8000 --trace "$SCRATCH/t-demo-$1.txt" > /dev/null 2>&1 || code=$?
   expect_eq "$code" 0 "demo $1: exit code"
 }
 demo enter

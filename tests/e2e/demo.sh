@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole demo played headless, Enter pressed every 40 frames, from the
-# first page to the end statement (about 4300 frames): every scene file is
+# first page to the end statement (about 6000 frames): every scene file is
 # reached, every transition and effect kind the scenario uses runs, every kind
 # of sound file is played, and nothing is reported to the player. Played again
 # with the mix recorded, it leaves the same trace line for line.
@@ -10,12 +10,12 @@ mkdir -p "$GAME"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 # The pointer rests on the river of the spot map, so Enter picks it in the picture-mask choice.
 echo "5 move 170 300" > "$SCRATCH/in.txt"
-for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
+for ((f = 60; f < 8000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/in.txt"; done
 play() {  # TRACE CONSOLE [more options]
   local trace=$1 console=$2
   shift 2
   "$VELUNAR" --headless --virtual-clock --seed 3 --game "$GAME" --start main.txt --input "$SCRATCH/in.txt" \
-    --quit-after 6000 --trace "$trace" "$@" > "$console" 2>&1
+    --quit-after 8000 --trace "$trace" "$@" > "$console" 2>&1
 }
 code=0
 play "$SCRATCH/t.txt" "$SCRATCH/out.txt" || code=$?

@@ -106,11 +106,11 @@ mkdir -p "$DEMO"
 for a in Script Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$DEMO/$a.arc"; done
 ending() {  # NAME FRAME X Y: the pointer moved to (X, Y) at FRAME
   echo "$2 move $3 $4" > "$SCRATCH/demo-$1.txt"
-  for ((f = 60; f < 6000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/demo-$1.txt"; done
+  for ((f = 60; f < 8000; f += 40)); do echo "$f key RETURN" >> "$SCRATCH/demo-$1.txt"; done
   sort -n -o "$SCRATCH/demo-$1.txt" "$SCRATCH/demo-$1.txt"
   local code=0
   "$VELUNAR" --headless --virtual-clock --seed 3 --game "$DEMO" --start main.txt --input "$SCRATCH/demo-$1.txt" \
-    --quit-after 6000 --trace "$SCRATCH/t-demo-$1.txt" > /dev/null 2>&1 || code=$?
+    --quit-after 8000 --trace "$SCRATCH/t-demo-$1.txt" > /dev/null 2>&1 || code=$?
   expect_eq "$code" 0 "demo $1: exit code"
 }
 ending normal 5 170 300
