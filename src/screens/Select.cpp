@@ -230,26 +230,33 @@ void CSelect::Choose(int row) {
     m_LastChosen = row;
     platform::Trace("CHOICE list %d", row);
     Close();
-    if (e.returnFlag != 0) {
+    (void)JumpToEntry(e.returnFlag, e.file, e.label, "entry", row);
+}
+
+int CSelect::JumpToEntry(std::int32_t returnFlag, const char (&file)[32], const char (&label)[32],
+                         const char* what, int index) {
+    ScenarioSystem& sys = *m_Sv.scenario;
+    ScenarioState& st = sys.State();
+    if (returnFlag != 0) {
         if (st.jumpDepth < 0 || st.jumpDepth > kJumpStackMaxDepth) {
-            ErrorLog().Printf("CSelect::Choose JumpR depth %d out of range", st.jumpDepth);
+            ErrorLog().Printf("CSelect JumpR depth %d out of range", st.jumpDepth);
             st.jumpDepth = st.jumpDepth < 0 ? 0 : kJumpStackMaxDepth;
         }
         if (st.jumpDepth + 1 >= kJumpStackSlots) {
-            // No jump: the script goes on after the SltRun statement.
             platform::ShowMessageBox("JumpRのスタック数がオーバーしました。", "ERROR",
                                      MB_OK | MB_ICONERROR);
-            return;
+            return kJumpStackFull;
         }
         const int d = st.jumpDepth;
         script::CopyField(st.jumpStackNames[d], script::FieldText(st.scriptName));
         st.jumpStackIndexes[d] = st.nextStatement;
         st.jumpDepth = d + 1;
     }
-    const std::string file(script::FieldText(e.file));
-    if (!file.empty() && !sys.LoadScript(st, file)) return;
-    if (!sys.JumpToLabel(st, script::FieldText(e.label)))
-        ErrorLog().Printf("CSelect::Choose entry %d: the label is not in the script", row);
+    const std::string name(script::FieldText(file));
+    if (!name.empty() && !sys.LoadScript(st, name)) return kJumpNoScript;
+    if (!sys.JumpToLabel(st, script::FieldText(label)))
+        ErrorLog().Printf("CSelect %s %d: the label is not in the script", what, index);
+    return kJumped;
 }
 
 void CSelect::ChooseByColour(int x, int y) {

@@ -144,6 +144,13 @@ class CSelect : public CScreenTask, public IScreen {
     void SetHighlight(int row);
     void MoveByKey(int step);
     void Choose(int row);
+    // The jump of an entry: with the return flag the statement after the
+    // choice goes on the JumpR stack first (a full stack shows its message
+    // and nothing jumps); then the file is loaded when named and the label
+    // looked up.
+    enum { kJumpStackFull = 0, kJumpNoScript = 1, kJumped = 2 };
+    int JumpToEntry(std::int32_t returnFlag, const char (&file)[32], const char (&label)[32],
+                    const char* what, int index);
     void Close();
     void Changed() const {
         if (m_Links.changed) m_Links.changed();

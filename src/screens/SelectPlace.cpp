@@ -283,26 +283,8 @@ void CSelect::ChoosePlace(int place) {
     ScenarioSystem& sys = *m_Sv.scenario;
     ScenarioState& st = sys.State();
     const PlaceEntry e = st.places[place];
-    if (e.returnFlag != 0) {
-        if (st.jumpDepth < 0 || st.jumpDepth > kJumpStackMaxDepth) {
-            ErrorLog().Printf("CSelect::ChoosePlace JumpR depth %d out of range", st.jumpDepth);
-            st.jumpDepth = st.jumpDepth < 0 ? 0 : kJumpStackMaxDepth;
-        }
-        if (st.jumpDepth + 1 >= kJumpStackSlots) {
-            // No jump: the place choice stays open.
-            platform::ShowMessageBox("JumpRのスタック数がオーバーしました。", "ERROR",
-                                     MB_OK | MB_ICONERROR);
-            return;
-        }
-        const int d = st.jumpDepth;
-        script::CopyField(st.jumpStackNames[d], script::FieldText(st.scriptName));
-        st.jumpStackIndexes[d] = st.nextStatement;
-        st.jumpDepth = d + 1;
-    }
-    const std::string file(script::FieldText(e.file));
-    if (!file.empty() && !sys.LoadScript(st, file)) return;
-    if (!sys.JumpToLabel(st, script::FieldText(e.label)))
-        ErrorLog().Printf("CSelect::ChoosePlace place %d: the label is not in the script", place);
+    // A full JumpR stack keeps the place choice open.
+    if (JumpToEntry(e.returnFlag, e.file, e.label, "place", place) != kJumped) return;
     m_LastChosen = place;
     platform::Trace("CHOICE place %d", place);
     RecomposePlaceScene();
