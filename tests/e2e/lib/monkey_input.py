@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a random scripted-input file for velunar's --input option.
 
-usage: monkey_input.py --seed N [--frames 5000] [--out FILE]
+usage: monkey_input.py --seed N [--frames 5000] [--out FILE] [--quit-ok-share 0.1]
 
 The same seed always gives the same file. The events are a player gone wild:
 left and right clicks, presses and drags anywhere in the 800 x 600 client
@@ -38,7 +38,7 @@ def point(rng):
     return rng.randint(-20, WIDTH + 20), rng.randint(-20, HEIGHT + 20)
 
 
-def generate(seed, frames):
+def generate(seed, frames, quit_ok_share=QUIT_OK_SHARE):
     rng = random.Random(seed)
     lines = [f"# monkey input, seed {seed}, {frames} frames"]
     ctrl_release = None  # frame at which a held Ctrl is let go
@@ -89,13 +89,13 @@ def generate(seed, frames):
         elif r < 0.88:
             lines.append(f"{frame} menu {rng.choice(MENUS)}")
         elif r < 0.93:
-            answer = "ok" if rng.random() < QUIT_OK_SHARE else "cancel"
+            answer = "ok" if rng.random() < quit_ok_share else "cancel"
             lines.append(f"{frame} answer {answer}")
             lines.append(f"{frame} {rng.choice(['key F1', 'close', 'menu 40047'])}")
         else:
             # Answers queue up and are taken in order by whatever box comes
             # next, so these too are mostly "cancel".
-            answer = "ok" if rng.random() < QUIT_OK_SHARE / 2 else "cancel"
+            answer = "ok" if rng.random() < quit_ok_share / 2 else "cancel"
             lines.append(f"{frame} answer {answer}")
     return "\n".join(lines) + "\n"
 
@@ -105,8 +105,10 @@ def main():
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--frames", type=int, default=5000)
     ap.add_argument("--out", default="-")
+    ap.add_argument("--quit-ok-share", type=float, default=QUIT_OK_SHARE,
+                    help="share of quit questions answered OK (0: the program is never quit)")
     args = ap.parse_args()
-    text = generate(args.seed, args.frames)
+    text = generate(args.seed, args.frames, args.quit_ok_share)
     if args.out == "-":
         sys.stdout.write(text)
     else:
