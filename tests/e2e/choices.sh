@@ -60,6 +60,22 @@ expect_line "$T" '^F8[0-9] CHOICE list 1$' "click: the left row is chosen by the
 expect_line "$T" 'PAGE w0 \|左の場面。' "click: the left scene is shown"
 expect_no_line "$T" 'PAGE w0 \|右の場面' "click: not the right scene"
 
+# The same strip with its highlighted band in a window under Xvfb.
+if start_xvfb; then
+  printf '40 click 400 300\n50 move 400 250\n52 click 400 250\n60 move 200 280\n' > "$SCRATCH/in-window.txt"
+  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
+    --input "$SCRATCH/in-window.txt" --quit-after 70 --snapshot 66:"$SCRATCH/window-lit.png" > /dev/null 2>&1 || true
+  stop_xvfb
+  if [ -s "$SCRATCH/window-lit.png" ]; then
+    expect_eq "$(cmp -s "$SCRATCH/lit.png" "$SCRATCH/window-lit.png" && echo same)" same \
+      "the choice strip in a window looks as headless"
+  else
+    fail "no snapshot from the window run"
+  fi
+else
+  fail "no X server for the window run"
+fi
+
 # Down (the heading passed over), Down, Enter: the right row, in side.txt, and back after SltRun.
 play keys "40 click 400 300
 60 key DOWN
