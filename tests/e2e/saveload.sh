@@ -66,6 +66,34 @@ expect_line "$SCRATCH/t3.txt" 'MSGBOX ERROR \| セーブデータが壊れてい
 expect_no_line "$SCRATCH/t3.txt" ' LOAD 75$' "nothing loaded"
 expect_line "$SCRATCH/t3.txt" 'EXIT 0$' "the game went on"
 
+# Rain is brought back by a load: saved in a rainy game, loaded into a dry one.
+cat > "$S/rain.txt" <<'TXT'
+<SystemIcon ON>
+<BgSet bg_room.bmp>
+<UpDate Normal>
+<WinFrame ON>
+<Rain ON>
+<RainPow 200>
+雨のページ。<KW>
+#
+TXT
+sed -e '/<Rain/d' -e 's/雨のページ/晴れのページ/' "$S/rain.txt" > "$S/dry.txt"
+"$BUILD_DIR/arctool" pack "$GAME/Script.arc" "$S" --sjis > /dev/null || fail "packing the script"
+scratch_rm "$GAME/save/File75.sav"
+printf '60 click 650 460\n' > "$SCRATCH/in7.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start rain.txt --input "$SCRATCH/in7.txt" \
+  --quit-after 90 --trace "$SCRATCH/t7.txt" > /dev/null 2>&1
+expect_line "$SCRATCH/t7.txt" '^F6[0-9] SAVE 75$' "rainy game saved"
+printf '60 answer ok\n60 click 750 460\n' > "$SCRATCH/in8.txt"
+"$VELUNAR" --headless --virtual-clock --game "$GAME" --start dry.txt --input "$SCRATCH/in8.txt" \
+  --quit-after 110 --snapshot "40:$SCRATCH/dry40.png" --snapshot "41:$SCRATCH/dry41.png" \
+  --snapshot "100:$SCRATCH/wet100.png" --snapshot "101:$SCRATCH/wet101.png" --trace "$SCRATCH/t8.txt" > /dev/null 2>&1
+expect_line "$SCRATCH/t8.txt" '^F6[0-9] LOAD 75$' "rainy game loaded"
+expect_line "$SCRATCH/t8.txt" '^F6[0-9] WEATHER rain ON 200$' "the rain comes back with its count"
+expect_eq "$(cmp -s "$SCRATCH/dry40.png" "$SCRATCH/dry41.png" && echo still)" still "the dry game is still"
+expect_eq "$(cmp -s "$SCRATCH/wet100.png" "$SCRATCH/wet101.png" || echo moving)" moving "the loaded rain falls"
+scratch_rm "$GAME/save/File75.sav"
+
 # The save/load screen: menu Save opens it, row 3 of page 1 is slot 3 (free:
 # saved without a question), a right click closes it; page 2 then row 1 is slot 6.
 rm -f "$GAME/save/File75.sav"
