@@ -166,6 +166,10 @@ void CGameApp::ConnectGameMain() {
     m_DateScreen = std::make_unique<CDateScreen>(services, m_TextRenderer.get());
     m_DateScreen->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link);
     m_Screens.Register(ScreenId::kDate, m_DateScreen.get());
+    m_Training = std::make_unique<CTrainingScreen>(services, m_TextRenderer.get());
+    m_Training->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link,
+                                 [this] { m_GameMain->Interrupt(); });
+    m_Screens.Register(ScreenId::kTraining, m_Training.get());
     m_Select = std::make_unique<CSelect>(services);
     m_Select->SetLinks({m_TextRenderer.get(), [this] { m_Scene->RequestRedraw(); },
                         [this] { return m_GameMain->PanelOpen(); }});

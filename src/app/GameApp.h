@@ -33,6 +33,7 @@
 #include "screens/SaveLoadScreen.h"
 #include "screens/SaveSlots.h"
 #include "screens/DateScreen.h"
+#include "screens/TrainingScreen.h"
 #include "screens/SystemScreen.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
     std::unique_ptr<CSystemScreen> m_SystemScreen;
     std::unique_ptr<CDateScreen> m_DateScreen;
+    std::unique_ptr<CTrainingScreen> m_Training;
     int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;
     std::unique_ptr<CMciMovieTask> m_MciMovie;
