@@ -68,7 +68,7 @@ template <std::size_t N>
 bool CopyField(char (&field)[N], std::string_view text) {
     std::size_t n = FitBytes(text, N - 1);
     std::memset(field, 0, N);
-    std::memcpy(field, text.data(), n);
+    if (n != 0) std::memcpy(field, text.data(), n);  // an empty view may have no data at all
     return n == text.size();
 }
 
