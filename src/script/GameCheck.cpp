@@ -158,10 +158,16 @@ bool Has(IResourceSource* source, const std::string& name) {
 
 std::string Quote(std::string_view sjis) { return "\"" + platform::ToUtf8(sjis) + "\""; }
 
-int LineAt(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    return 1 + static_cast<int>(
-                   std::count(text.begin(), text.begin() + static_cast<long>(offset), '\r'));
+// Offsets of the line ends (CR) of a text, for line numbers by binary search.
+std::vector<std::size_t> LineEnds(std::string_view text) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', i + 1))
+        ends.push_back(i);
+    return ends;
+}
+
+int LineAt(const std::vector<std::size_t>& ends, std::size_t offset) {
+    return 1 + static_cast<int>(std::lower_bound(ends.begin(), ends.end(), offset) - ends.begin());
 }
 
 bool IsScriptName(std::string_view name) {
@@ -450,15 +456,16 @@ class Checker {
         m_CurrentName = name;
         m_Rows.clear();
         const auto& offsets = store.StatementOffsets();
+        const std::vector<std::size_t> ends = LineEnds(text);
         if (store.DroppedItems() > 0) {
-            m_Line = LineAt(text, store.DroppedOffset());
+            m_Line = LineAt(ends, store.DroppedOffset());
             Error("command or label left unfinished at the end of the script");
         }
         // Labels: a second label of a name is never reached.
         std::map<std::string, int> seen;
         const auto& labels = store.Labels();
         for (std::size_t k = 0; k < labels.size(); ++k) {
-            m_Line = LineAt(text, store.LabelOffsets()[k]);
+            m_Line = LineAt(ends, store.LabelOffsets()[k]);
             auto [it, fresh] = seen.emplace(labels[k].name, m_Line);
             if (!fresh)
                 Warning("label " + Quote(labels[k].name) + " already defined on line " +
@@ -472,7 +479,7 @@ class Checker {
         ParsedCommand cmd;
         for (int i = 0; i < store.StatementCount(); ++i) {
             const std::string& s = *store.Fetch(i);
-            m_Line = LineAt(text, offsets[static_cast<std::size_t>(i)]);
+            m_Line = LineAt(ends, offsets[static_cast<std::size_t>(i)]);
             if (labelled.count(i)) ended = false;
             if (ended && !warned) {
                 // One warning per stretch; its statements are still checked.
