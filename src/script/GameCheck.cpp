@@ -9,6 +9,8 @@
 #include "core/ResourceSource.h"
 #include "platform/Encoding.h"
 #include "res/ArcArchive.h"
+#include "res/IconTable.h"
+#include "res/IniFile.h"
 #include "save/SpeakerTable.h"
 #include "script/CommandTable.h"
 #include "script/ParsedCommand.h"
@@ -234,6 +236,72 @@ class Checker {
         } else {
             Add("name.csv", 0, false, "speaker table name.csv missing from Script.arc");
         }
+        if (ReadMember(IconTable::kFileName, csv)) {
+            m_Icons = std::make_unique<IconTable>();
+            const int rows =
+                m_Icons->Parse(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size());
+            for (int r = 0; r < std::min(rows, IconTable::kMaxRows); ++r) {
+                const char* picture = m_Icons->PictureName(r);
+                if (picture && *picture && !Has(m_In.pictures, picture))
+                    Add(IconTable::kFileName, r + 2, true,
+                        "icon " + Quote(script::FieldText(m_Icons->Row(r).iconName)) +
+                            ": picture " + Quote(picture) + " not found in Pict.arc");
+            }
+        }
+        if (ReadMember("InstantChange.csv", csv)) {
+            m_InstantChange = std::make_unique<CIniFile>();
+            m_InstantChange->Parse(csv);
+        }
+    }
+
+    // UpDate InstantChange, NAME: the definition and every picture of it.
+    void CheckInstantChange(std::string_view name, const std::string& where) {
+        const std::string n(name);
+        if (!m_InstantChange) {
+            Error(where + ": InstantChange.csv missing from Script.arc");
+            return;
+        }
+        const std::string countText = m_InstantChange->Get(n + platform::Sjis("_枚数"));
+        const int count = VariableStore::ReadInt(countText);
+        if (countText.empty() || count < 1) {
+            Error(where + ": InstantChange definition " + Quote(n) + " has no picture count");
+            return;
+        }
+        for (int k = 0; k < count; ++k) {
+            const std::string key = n + "_" + std::to_string(k);
+            const std::string value = m_InstantChange->Get(key);
+            if (value.empty()) {
+                Error(where + ": InstantChange key " + Quote(key) + " missing");
+                continue;
+            }
+            const std::string picture = value.substr(0, value.find(','));
+            if (!Has(m_In.pictures, picture))
+                Error(where + ": InstantChange picture " + Quote(picture) +
+                      " not found in Pict.arc");
+        }
+    }
+
+    // "{name}" in text places an icon of the icon list.
+    void CheckIcons(std::string_view text) {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const std::size_t n = script::CharLen(text, i);
+            if (n == 1 && text[i] == '{') {
+                std::size_t j = i + 1;
+                while (j < text.size() && !(text[j] == '}' && script::CharLen(text, j) == 1))
+                    j += script::CharLen(text, j);
+                const std::string icon(text.substr(i + 1, j - i - 1));
+                if (!m_Icons) {
+                    Error("icon " + Quote(icon) + " used but iconlist.csv is missing");
+                    return;
+                }
+                if (m_Icons->FindRow(icon.c_str()) < 0)
+                    Error("icon " + Quote(icon) + " not in iconlist.csv");
+                i = j + 1;
+                continue;
+            }
+            i += n;
+        }
     }
 
     void Add(std::string_view script, int line, bool error, std::string message) {
@@ -398,6 +466,8 @@ class Checker {
             CheckTarget(cmd.Param(1), "", where);
         } else if (is("Ifs")) {
             CheckTarget(cmd.Param(2), cmd.Param(1), where);
+        } else if (is("UpDate") && script::EqualNoCase(cmd.Param(1), "InstantChange")) {
+            CheckInstantChange(cmd.Param(2), where);
         } else if (is("SltMaskAdd")) {
             CheckTarget(cmd.Param(2), "", where);
         } else if (is("SltPlaceAdd") || is("SltPlaceAddR")) {
@@ -501,6 +571,8 @@ class Checker {
                 CheckCommand(cmd);
             } else if (s.size() >= 2 && c0 == 0x81 && static_cast<unsigned char>(s[1]) == 0x79) {
                 CheckSpeaker(s);
+            } else {
+                CheckIcons(s);
             }
         }
     }
@@ -515,6 +587,8 @@ class Checker {
     bool m_HaveVariables = false;
     std::set<std::string> m_Speakers;
     bool m_HaveSpeakers = false;
+    std::unique_ptr<IconTable> m_Icons;
+    std::unique_ptr<CIniFile> m_InstantChange;
     std::map<std::string, ScriptStore> m_Stores;  // by folded name
     std::map<std::string, std::string> m_Texts;
     const ScriptStore* m_Current = nullptr;

@@ -38,6 +38,14 @@ struct Game {
         scripts.Add("num.csv", Bytes("name,initial,min,max\r\nflag,0,0,1\r\ncount,0,0,99\r\n"));
         // The engine keeps a CR before the LF in a speaker name: LF line ends.
         scripts.Add("name.csv", Bytes("red,green,blue,name\n255,255,255,ひより\n"));
+        scripts.Add("iconlist.csv",
+                    Bytes("no,icon,picture\r\n1,星,star.bmp\r\n2,汗,sweat.bmp\r\n"));
+        scripts.Add(
+            "InstantChange.csv",
+            Bytes("moon_枚数=2\r\nmoon_0=bg.bmp,100\r\nmoon_1=bg.bmp,100\r\n"
+                  "sun_枚数=2\r\nsun_0=bg.bmp,100\r\nrain_枚数=1\r\nrain_0=wet.bmp,50\r\n"));
+        pict.Add("star.bmp", {});
+        pict.Add("sweat.bmp", {});
         scripts.Add("other.txt", ScriptBytes("[there]\nText.<KW>\n#\n"));
         pict.Add("bg.bmp", {});
         pict.Add("plate.bmp", {});
@@ -168,6 +176,15 @@ TEST(GameCheck, EachKindOfFindingGivesItsLine) {
         {"speaker not in name.csv",
          "【ひより】\n「はい」<KW>\n【蓮】\n「うん」<KW>\n【】\n#\n",
          {"main.txt:3: warning: speaker \"蓮\" not in name.csv"}},
+        {"icon in text not in the icon list",
+         "星だ{星}。\n月だ{月}。<KW>\n#\n",
+         {"main.txt:2: error: icon \"月\" not in iconlist.csv"}},
+        {"InstantChange definitions",
+         "<UpDate InstantChange, moon, 1>\n<UpDate InstantChange, sun, 1>\n"
+         "<UpDate InstantChange, rain, 1>\n<UpDate InstantChange, none, 1>\n#\n",
+         {"main.txt:2: error: UpDate: InstantChange key \"sun_1\" missing",
+          "main.txt:3: error: UpDate: InstantChange picture \"wet.bmp\" not found in Pict.arc",
+          "main.txt:4: error: UpDate: InstantChange definition \"none\" has no picture count"}},
         {"parenthesis never closed",
          "<Mov flag, (a>\n#\n",
          {"main.txt:1: error: command or label left unfinished at the end of the script"}},
@@ -181,6 +198,15 @@ TEST(GameCheck, EachKindOfFindingGivesItsLine) {
         EXPECT_EQ(Lines(r), c.expected) << c.what;
         EXPECT_EQ(r.scriptsChecked, 2) << c.what;
     }
+}
+
+TEST(GameCheck, IconRowsPointingAtNothing) {
+    Game game;
+    game.pict.members.erase("sweat.bmp");
+    EXPECT_EQ(
+        Lines(game.Check("{汗}<KW>\n#\n")),
+        (std::vector<std::string>{
+            "iconlist.csv:3: error: icon \"汗\": picture \"sweat.bmp\" not found in Pict.arc"}));
 }
 
 TEST(GameCheck, SummaryAndJsonCountErrorsAndWarnings) {
