@@ -525,6 +525,7 @@ class Checker {
         m_Current = &store;
         m_CurrentName = name;
         m_Rows.clear();
+        m_PageLine = 0;
         const auto& offsets = store.StatementOffsets();
         const std::vector<std::size_t> ends = LineEnds(text);
         if (store.DroppedItems() > 0) {
@@ -558,6 +559,7 @@ class Checker {
             }
             const auto c0 = static_cast<unsigned char>(s[0]);
             if (c0 == '#') {
+                PageEnds();
                 ended = true;
                 warned = false;
                 continue;
@@ -569,12 +571,31 @@ class Checker {
                     continue;
                 }
                 CheckCommand(cmd);
+                const std::string_view cn = cmd.Name();
+                if (script::EqualNoCase(cn, "KW") || script::EqualNoCase(cn, "TW")) {
+                    m_PageLine = 0;
+                } else if (script::EqualNoCase(cn, "WinClear")) {
+                    PageEnds();
+                }
             } else if (s.size() >= 2 && c0 == 0x81 && static_cast<unsigned char>(s[1]) == 0x79) {
                 CheckSpeaker(s);
             } else {
                 CheckIcons(s);
+                if (m_PageLine == 0 && !ended) m_PageLine = m_Line;
             }
         }
+    }
+
+    // Text shown since the last click wait that is cleared (or ends the
+    // scenario) before any <KW> or <TW>: the player never gets to read it.
+    void PageEnds() {
+        if (m_PageLine > 0) {
+            const int line = m_Line;
+            m_Line = m_PageLine;
+            Warning("page never reaches a <KW>: its text is cleared unread");
+            m_Line = line;
+        }
+        m_PageLine = 0;
     }
 
     void Error(std::string message) { Add(m_CurrentName, m_Line, true, std::move(message)); }
@@ -595,6 +616,7 @@ class Checker {
     std::string m_CurrentName;
     int m_Line = 0;
     std::set<int> m_Rows;
+    int m_PageLine = 0;  // line of the first text not yet followed by a click wait
 };
 
 void JsonString(std::string& out, std::string_view s) {
