@@ -281,6 +281,20 @@ class Checker {
         }
     }
 
+    // A ruby is kept up to 15 bytes and drawn at half the text's width.
+    void CheckRuby(std::string_view base, std::string_view ruby, const std::string& where) {
+        auto chars = [](std::string_view t) {
+            int n = 0;
+            for (std::size_t i = 0; i < t.size(); i += script::CharLen(t, i)) ++n;
+            return n;
+        };
+        if (ruby.size() > 15) {
+            Warning(where + ": ruby " + Quote(ruby) + " is cut to 15 bytes");
+        } else if (chars(ruby) > 2 * chars(base)) {
+            Warning(where + ": ruby " + Quote(ruby) + " is wider than its base " + Quote(base));
+        }
+    }
+
     // "{name}" in text places an icon of the icon list.
     void CheckIcons(std::string_view text) {
         std::size_t i = 0;
@@ -466,6 +480,8 @@ class Checker {
             CheckTarget(cmd.Param(1), "", where);
         } else if (is("Ifs")) {
             CheckTarget(cmd.Param(2), cmd.Param(1), where);
+        } else if (is("WinRubi")) {
+            CheckRuby(cmd.Param(1), cmd.Param(2), where);
         } else if (is("UpDate") && script::EqualNoCase(cmd.Param(1), "InstantChange")) {
             CheckInstantChange(cmd.Param(2), where);
         } else if (is("SltMaskAdd")) {

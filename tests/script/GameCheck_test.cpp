@@ -189,6 +189,11 @@ TEST(GameCheck, EachKindOfFindingGivesItsLine) {
          "Read.<KW>\nUnread.\n<WinClear>\nShown.<TW 100>\nLast.\n#\n",
          {"main.txt:2: warning: page never reaches a <KW>: its text is cleared unread",
           "main.txt:5: warning: page never reaches a <KW>: its text is cleared unread"}},
+        {"ruby longer than its base",
+         "<WinRubi 月見団子, つきみだんご>\n<WinRubi 月, つきつきつき>\n<WinRubi 月見, "
+         "つきみつきみつき>\n#\n",
+         {"main.txt:2: warning: WinRubi: ruby \"つきつきつき\" is wider than its base \"月\"",
+          "main.txt:3: warning: WinRubi: ruby \"つきみつきみつき\" is cut to 15 bytes"}},
         {"parenthesis never closed",
          "<Mov flag, (a>\n#\n",
          {"main.txt:1: error: command or label left unfinished at the end of the script"}},
