@@ -31,6 +31,7 @@ const char* CommandLine::Usage() {
            "  --fullscreen            start in full screen\n"
            "  --arc-key KEY           archive key\n"
            "  --audio-out FILE.wav    record the sound\n"
+           "  --check [--json]        check the game's scripts and data, then exit\n"
            "  --log                   write errorlog.txt and echo it to stderr\n"
            "  -USEDIB, /USEDIB        plain DIB presentation\n"
            "  --help, --version\n";
@@ -109,6 +110,10 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
             if (!value(arcKey)) return false;
         } else if (a == "--audio-out") {
             if (!value(audioOut)) return false;
+        } else if (a == "--check") {
+            check = true;
+        } else if (a == "--json") {
+            json = true;
         } else if (a == "--log") {
             log = true;
         } else if (a == "--help" || a == "-h") {

@@ -15,6 +15,7 @@
 //   --fullscreen              start in full screen
 //   --arc-key KEY             archive scramble key (default: registry ARC_KEY, else built-in)
 //   --audio-out FILE.wav      record the sound mix
+//   --check [--json]          check the game's scripts and data, print the findings, exit
 //   --log                     enable the error log ("errorlog.txt", echoed to stderr)
 //   --help, --version
 #pragma once
@@ -43,6 +44,8 @@ struct CommandLine {
     std::string arcKey;
     std::string audioOut;
     bool log = false;
+    bool check = false;
+    bool json = false;
     bool help = false;
     bool version = false;
 

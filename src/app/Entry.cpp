@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "app/GameCheckRun.h"
 #include "app/InstallPaths.h"
 #include "core/ErrorLog.h"
 #include "platform/AudioDevice.h"
@@ -69,6 +70,10 @@ int VelunarMain(int argc, char** argv) {
     if (options.version) {
         std::printf("velunar %s\n", VELUNAR_VERSION_TEXT);
         return 0;
+    }
+    if (options.check) {
+        platform::SetHeadless(true);
+        return RunGameCheck(options);
     }
     if (!options.installDir.empty()) return WriteInstallEntries(options.installDir) ? 0 : 1;
 

@@ -31,6 +31,7 @@ class Walker {
         return c;
     }
     void Skip(std::size_t n) { m_Pos += n; }
+    std::size_t Pos() const { return m_Pos; }
     bool IsOpenName() const { return Byte() == kBracketLead && Len() == 2 && Byte(1) == kOpenName; }
     bool IsCloseName() const {
         return Byte() == kBracketLead && Len() == 2 && Byte(1) == kCloseName;
@@ -47,15 +48,20 @@ void ScriptStore::Clear() {
     m_Statements.clear();
     m_Labels.clear();
     m_Dropped = 0;
+    m_StatementOffsets.clear();
+    m_LabelOffsets.clear();
+    m_DroppedOffset = 0;
 }
 
 void ScriptStore::Tokenize(std::string_view text) {
     Clear();
     Walker w(text);
     std::string buf;
+    std::size_t start = 0;  // where the statement in buf began
     auto flush = [&] {
         if (!buf.empty()) {
             m_Statements.push_back(std::move(buf));
+            m_StatementOffsets.push_back(start);
             buf.clear();
         }
     };
@@ -72,6 +78,7 @@ void ScriptStore::Tokenize(std::string_view text) {
 
     while (!w.AtEnd()) {
         unsigned char c = w.Byte();
+        start = w.Pos();
         if (c == '\r') {
             flush();
             w.Skip(2);
@@ -114,6 +121,7 @@ void ScriptStore::Tokenize(std::string_view text) {
             }
             if (!closed) {
                 ++m_Dropped;
+                m_DroppedOffset = start;
                 ErrorLog().Printf(
                     "ScriptStore::Tokenize label left open at the end of the script: dropped");
                 break;
@@ -123,6 +131,7 @@ void ScriptStore::Tokenize(std::string_view text) {
                 name.resize(script::FitBytes(name, kMaxLabelBytes));
             }
             m_Labels.push_back(Label{std::move(name), static_cast<int>(m_Statements.size())});
+            m_LabelOffsets.push_back(start);
             continue;
         }
         if (c == '<') {
@@ -144,6 +153,7 @@ void ScriptStore::Tokenize(std::string_view text) {
             if (!closed) {
                 buf.clear();
                 ++m_Dropped;
+                m_DroppedOffset = start;
                 ErrorLog().Printf(
                     "ScriptStore::Tokenize command left open at the end of the script: dropped");
                 break;

@@ -36,9 +36,17 @@ class ScriptStore {
     const std::vector<Label>& Labels() const { return m_Labels; }
     // Commands and labels dropped because the text ended inside them.
     int DroppedItems() const { return m_Dropped; }
+    // Byte offsets in the text where each statement, each label and the
+    // first dropped item begin (for tools that report lines).
+    const std::vector<std::size_t>& StatementOffsets() const { return m_StatementOffsets; }
+    const std::vector<std::size_t>& LabelOffsets() const { return m_LabelOffsets; }
+    std::size_t DroppedOffset() const { return m_DroppedOffset; }
 
   private:
     std::vector<std::string> m_Statements;
     std::vector<Label> m_Labels;
     int m_Dropped = 0;
+    std::vector<std::size_t> m_StatementOffsets;
+    std::vector<std::size_t> m_LabelOffsets;
+    std::size_t m_DroppedOffset = 0;
 };
