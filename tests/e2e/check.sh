@@ -10,7 +10,8 @@ fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
 rc=0
 out=$("$VELUNAR" --check --game "$BUILD_DIR/demo") || rc=$?
 [ "$rc" -eq 0 ] || fail "demo check exit $rc, expected 0"
-[ "$(tail -n1 <<< "$out")" = "0 errors, 0 warnings in 10 scripts" ] || fail "demo check output: $out"
+scripts=$(find "$SOURCE_DIR/demo/script" -name '*.txt' | wc -l)
+[ "$(tail -n1 <<< "$out")" = "0 errors, 0 warnings in $scripts scripts" ] || fail "demo check output: $out"
 [ "$(grep -c ': error: \|: warning: ' <<< "$out" || true)" -eq 0 ] || fail "demo findings: $out"
 
 # A broken game: the demo's other archives, a script archive of our own.
