@@ -62,7 +62,6 @@ void DateFromValue(int value, int& month, int& day, int& weekday) {
 CDateScreen::CDateScreen(const ScreenServices& services, CTextRenderer* text)
     : m_Sv(services), m_Text(text) {
     SetHandler(0, static_cast<Handler>(&CDateScreen::Step));
-    m_FadeLink.Clear();
 }
 
 void CDateScreen::RegisterCommands(CommandTable& table, TaskLink* gameLink) {
@@ -105,7 +104,7 @@ bool CDateScreen::Show(int month, int day, int weekday, bool white, TaskLink* wa
     m_Weekday = weekday >= 0 && weekday < 7 ? weekday : 0;
     m_White = white;
     m_Click = 0;
-    m_Fading = false;
+    m_Fade.Stop();
     if (m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
     m_Killed = 0;
     m_Suspended = 0;
@@ -138,22 +137,13 @@ void CDateScreen::DrawPage() {
 }
 
 void CDateScreen::Fade(CDirectDrawSurface& from, CDirectDrawSurface& to) {
-    if (NoFades() || !m_Sv.host) {
-        m_Sv.backBuffer->Blit(0, 0, 800, 600, to, 0, 0, 0);
-        m_Sv.backBuffer->MarkAllDirty();
-        return;
-    }
-    m_FadeLink.Clear();
-    m_Fading = true;
-    m_Sv.host->CrossFade(from, to, kFadeMs, &m_FadeLink);
+    m_Fade.Start(m_Sv, from, to, kFadeMs, NoFades());
 }
 
 int CDateScreen::Step() {
     if (m_State < 0 || m_Link.IsDone()) return 0;
-    if (m_Fading) {
-        if (!m_FadeLink.IsReset()) return 0;
-        m_FadeLink.Clear();
-        m_Fading = false;
+    if (m_Fade.On()) {
+        if (m_Fade.Running()) return 0;
     }
     switch (m_State) {
         case 0:

@@ -18,6 +18,7 @@
 
 #include "core/ScreenTask.h"
 #include "gfx/DirectDrawSurface.h"
+#include "screens/FadeWait.h"
 #include "screens/ScreenServices.h"
 
 class CTextRenderer;
@@ -58,8 +59,7 @@ class CDateScreen : public CScreenTask, public IScreen {
     ScreenServices m_Sv;
     CTextRenderer* m_Text;
     CDirectDrawSurface m_Return, m_Captured, m_Page;
-    TaskLink m_FadeLink;
-    bool m_Fading = false;
+    FadeWait m_Fade;
     int m_State = -1;  // -1 idle, 0-5 as the page goes
     int m_Month = 0, m_Day = 0, m_Weekday = 0;
     bool m_White = false;

@@ -151,7 +151,7 @@ bool CSaveLoadScreen::Open(int mode, TaskLink* waiter) {
     m_Slot = 0;
     m_State = 2;
     m_Open = true;
-    m_Fading = false;
+    m_Fade.Stop();
     platform::Trace("SCREEN saveload OPEN %s", m_Mode == kSaveLoadModeSave ? "save" : "load");
     DrawPage(false);
     FadeTo(m_Covered, kOpenFadeMs);
@@ -161,21 +161,8 @@ bool CSaveLoadScreen::Open(int mode, TaskLink* waiter) {
 // A cross-fade from `before` to the work picture (or to `before` itself when
 // closing, see Close) on the back buffer; input waits until it ends.
 void CSaveLoadScreen::FadeTo(CDirectDrawSurface& before, int ms) {
-    if (!m_Sv.host || !before.HasPixels() || !m_Work.HasPixels()) {
-        ShowWork();
-        return;
-    }
-    m_FadeLink.Clear();
-    m_Fading = true;
-    m_Sv.host->CrossFade(before, m_Work, ms, &m_FadeLink);
-}
-
-bool CSaveLoadScreen::Fading() {
-    if (!m_Fading) return false;
-    if (!m_FadeLink.IsReset()) return true;
-    m_FadeLink.Clear();
-    m_Fading = false;
-    return false;
+    if (!m_Work.HasPixels()) return;
+    m_Fade.Start(m_Sv, before, m_Work, ms, !before.HasPixels());
 }
 
 void CSaveLoadScreen::ShowWork() {
@@ -252,7 +239,7 @@ void CSaveLoadScreen::DrawPage(bool show) {
 }
 
 int CSaveLoadScreen::Step() {
-    if (!m_Open || Fading()) return 0;
+    if (!m_Open || m_Fade.Running()) return 0;
     switch (m_State) {
         case 5:
             // The fade back to the covered screen has ended.
@@ -344,9 +331,7 @@ void CSaveLoadScreen::Close() {
     m_Hover = m_Pressed = 0;
     if (m_Covered.HasPixels() && m_Before.HasPixels() && m_Sv.host) {
         m_Before.Blit(0, 0, 800, 600, *m_Sv.backBuffer, 0, 0, 0);
-        m_FadeLink.Clear();
-        m_Fading = true;
-        m_Sv.host->CrossFade(m_Before, m_Covered, kOpenFadeMs, &m_FadeLink);
+        m_Fade.Start(m_Sv, m_Before, m_Covered, kOpenFadeMs);
         return;
     }
     if (m_Covered.HasPixels()) {
@@ -363,7 +348,7 @@ void CSaveLoadScreen::Finish() {
     }
     m_Open = false;
     m_State = 0;
-    m_Fading = false;
+    m_Fade.Stop();
     m_Base.Release();
     m_Parts.Release();
     if (m_Sv.tasks && m_Sv.listeners) EndModal(*m_Sv.tasks, *m_Sv.listeners);
@@ -381,7 +366,7 @@ int CSaveLoadScreen::RequestReturnToTitle() {
 
 int CSaveLoadScreen::EventProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     if (!m_Open || m_State != 2) return 0;
-    if (m_Fading) return 1;  // nothing is handled during a fade
+    if (m_Fade.On()) return 1;  // nothing is handled during a fade
     const int x = static_cast<short>(lParam & 0xFFFF);
     const int y = static_cast<short>((lParam >> 16) & 0xFFFF);
     switch (message) {

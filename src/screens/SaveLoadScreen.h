@@ -23,6 +23,7 @@
 #include "core/ScreenTask.h"
 #include "gfx/DirectDrawSurface.h"
 #include "screens/ButtonTable.h"
+#include "screens/FadeWait.h"
 #include "screens/ScreenServices.h"
 
 class SaveSlots;
@@ -65,7 +66,6 @@ class CSaveLoadScreen : public CScreenTask, public IScreen {
     void DrawPage(bool show = true);
     void DrawRowText(int x, int y, const SavePreview& preview);
     void FadeTo(CDirectDrawSurface& before, int ms);
-    bool Fading();
     void ShowWork();
     void Close();
     void Finish();
@@ -77,8 +77,7 @@ class CSaveLoadScreen : public CScreenTask, public IScreen {
     std::function<void()> m_EndGame;
     CTextRenderer* m_Text = nullptr;
     CDirectDrawSurface m_Base, m_Parts, m_Work, m_Covered, m_Before;
-    TaskLink m_FadeLink;
-    bool m_Fading = false;
+    FadeWait m_Fade;
     int m_Mode = 0;
     int m_Page = 1;
     int m_Hover = 0;

@@ -134,7 +134,6 @@ int TrainingSelPid(int item) {
 CTrainingScreen::CTrainingScreen(const ScreenServices& services, CTextRenderer* text)
     : m_Sv(services), m_Text(text) {
     SetHandler(0, static_cast<Handler>(&CTrainingScreen::Step));
-    m_FadeLink.Clear();
 }
 
 void CTrainingScreen::RegisterCommands(CommandTable& table, TaskLink* gameLink,
@@ -201,7 +200,7 @@ bool CTrainingScreen::Open(int mode, TaskLink* waiter) {
     m_Hovered = 0;
     m_Pressed = m_Chosen = m_Click = false;
     m_Blink = 0;
-    m_Fading = false;
+    m_Fade.Stop();
     if (m_Sv.tasks->Contains(this)) m_Sv.tasks->Unlink(this);
     m_Killed = 0;
     m_Suspended = 0;
@@ -278,22 +277,13 @@ void CTrainingScreen::DrawFrame() {
 }
 
 void CTrainingScreen::Fade(CDirectDrawSurface& from, CDirectDrawSurface& to) {
-    if (NoFades() || !m_Sv.host) {
-        m_Sv.backBuffer->Blit(0, 0, 800, 600, to, 0, 0, 0);
-        m_Sv.backBuffer->MarkAllDirty();
-        return;
-    }
-    m_FadeLink.Clear();
-    m_Fading = true;
-    m_Sv.host->CrossFade(from, to, kFadeMs, &m_FadeLink);
+    m_Fade.Start(m_Sv, from, to, kFadeMs, NoFades());
 }
 
 int CTrainingScreen::Step() {
     if (m_State <= 0 || m_Link.IsDone()) return 0;
-    if (m_Fading) {
-        if (!m_FadeLink.IsReset()) return 0;
-        m_FadeLink.Clear();
-        m_Fading = false;
+    if (m_Fade.On()) {
+        if (m_Fade.Running()) return 0;
         // The result display counts its ticks from the moment the page is up.
         if (m_State == 3) m_LastTick = Now();
     }

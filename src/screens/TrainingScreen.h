@@ -24,6 +24,7 @@
 
 #include "core/ScreenTask.h"
 #include "gfx/DirectDrawSurface.h"
+#include "screens/FadeWait.h"
 #include "screens/ScreenServices.h"
 
 class CTextRenderer;
@@ -95,8 +96,7 @@ class CTrainingScreen : public CScreenTask, public IScreen {
     CDirectDrawSurface m_Background, m_Page, m_FadeFrom, m_FadeTo;
     CDirectDrawSurface m_Params, m_CommandA, m_CommandB, m_CommandC, m_Stamina, m_DatePict, m_EndA,
         m_EndB;
-    TaskLink m_FadeLink;
-    bool m_Fading = false;
+    FadeWait m_Fade;
     int m_State = 0;  // 0 idle, 1-6 as the screen goes
     bool m_Result = false;
     int m_Month = 0, m_Day = 0, m_Weekday = 0;
