@@ -1,14 +1,20 @@
 #include "app/GameCheckRun.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/InstallPaths.h"
+#include "core/ResourceSource.h"
+#include "gfx/DIB.h"
 #include "platform/Files.h"
 #include "res/ArcArchive.h"
 #include "screens/MovieTask.h"
 #include "script/GameCheck.h"
+#include "text/MessageLayout.h"
 
 namespace {
 
@@ -31,6 +37,62 @@ std::unique_ptr<ArcArchive> OpenArchive(const std::string& path, const std::stri
 }
 
 }  // namespace
+
+PageLayout MessageWindowPageLayout() {
+    auto rec = std::make_shared<WindowTextRecord>();
+    return [rec](const std::vector<std::string>& pieces, int cellWidth, int cellHeight) {
+        std::memset(rec.get(), 0, sizeof(WindowTextRecord));
+        rec->speakerIndex = -1;
+        WindowStyle style{};
+        style.r = style.g = style.b = 255;
+        style.cellWidth = cellWidth;
+        style.cellHeight = cellHeight;
+        std::vector<int> ends;
+        ends.reserve(pieces.size());
+        for (const std::string& p : pieces) {
+            text::AppendChars(*rec, style, p, nullptr, nullptr);
+            ends.push_back(rec->charCount);
+        }
+        text::LayoutPage(*rec, style, text::kLineGapWindow);
+        std::vector<PieceFit> fits(pieces.size());
+        int c = 0;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            for (; c < ends[k]; ++c) {
+                const CharEntry& e = rec->chars[c];
+                if (e.y >= text::kOffPage) {
+                    fits[k].offPage = true;
+                } else if (e.width > 0) {
+                    fits[k].right = std::max(fits[k].right, e.x + e.width);
+                }
+            }
+        }
+        return fits;
+    };
+}
+
+bool PictureColours(IResourceSource* pictures, IResourceSource* pictures2, std::string_view name,
+                    std::vector<std::uint32_t>& colours) {
+    colours.clear();
+    const std::string n(name);
+    std::vector<std::uint8_t> bytes;
+    if (!(pictures && pictures->ReadAll(n.c_str(), bytes)) &&
+        !(pictures2 && pictures2->ReadAll(n.c_str(), bytes)))
+        return false;
+    CDIB dib;
+    if (dib.CreateFromImage(bytes.data(), bytes.size()) != 0) return false;
+    for (int y = 0; y < dib.DibHeight(); ++y) {
+        const std::uint8_t* row = dib.Row(y);
+        for (int x = 0; x < dib.DibWidth(); ++x) {
+            const std::uint8_t* p = row + 3 * x;
+            const std::uint32_t rgb =
+                (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+            if (colours.empty() || colours.back() != rgb) colours.push_back(rgb);
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    return true;
+}
 
 int RunGameCheck(const CommandLine& options) {
     InstallPaths paths;
@@ -75,6 +137,13 @@ int RunGameCheck(const CommandLine& options) {
     const std::string dir = paths.installDir;
     input.movieExists = [dir](std::string_view name) {
         return platform::FileExists(MoviePath(dir, std::string(name)));
+    };
+
+    input.layoutPage = MessageWindowPageLayout();
+    IResourceSource* p1 = pict.get();
+    IResourceSource* p2 = pict2.get();
+    input.pictureColours = [p1, p2](std::string_view name, std::vector<std::uint32_t>& colours) {
+        return PictureColours(p1, p2, name, colours);
     };
 
     GameCheckResult result = CheckGame(input);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <map>
 #include <set>
@@ -482,10 +483,9 @@ class Checker {
             CheckTarget(cmd.Param(2), cmd.Param(1), where);
         } else if (is("WinRubi")) {
             CheckRuby(cmd.Param(1), cmd.Param(2), where);
+            AddToPage(std::string(cmd.Param(1)));
         } else if (is("UpDate") && script::EqualNoCase(cmd.Param(1), "InstantChange")) {
             CheckInstantChange(cmd.Param(2), where);
-        } else if (is("SltMaskAdd")) {
-            CheckTarget(cmd.Param(2), "", where);
         } else if (is("SltPlaceAdd") || is("SltPlaceAddR")) {
             CheckTarget(cmd.Param(4), cmd.Param(5), where);
         } else if (is("SltAdd") || is("SltAddR")) {
@@ -498,13 +498,52 @@ class Checker {
             }
             if (cmd.m_ParamCount == 4) CheckTarget(cmd.Param(2), cmd.Param(3), where);
             if (cmd.m_ParamCount == 3) CheckTarget(cmd.Param(2), "", where);
+            const std::string_view rowText = cmd.Param(cmd.m_ParamCount);
+            const int width = static_cast<int>(rowText.size()) * kCheckChoiceByteWidth;
+            if (cmd.m_ParamCount >= 2 && width > kCheckChoiceStripWidth)
+                Warning(where + ": row text " + Quote(rowText) + " is " + std::to_string(width) +
+                        " pixels wide; the choice strip shows " +
+                        std::to_string(kCheckChoiceStripWidth));
         } else if (is("SltDel")) {
             if (script::EqualNoCase(cmd.Param(1), "all")) {
                 m_Rows.clear();
             } else {
                 m_Rows.erase(m_Variables.Evaluate(cmd.Param(1)));
             }
+        } else if (is("SltMaskSet")) {
+            m_MaskPicture = std::string(cmd.Param(1));
+        } else if (is("SltMaskAdd")) {
+            CheckTarget(cmd.Param(2), "", where);
+            const int index = m_Variables.Evaluate(cmd.Param(1));
+            int rgb[3];
+            bool literal = true;
+            for (int k = 0; k < 3; ++k) {
+                const std::string t = Trim(cmd.Param(3 + k));
+                literal = literal && IsInteger(t);
+                rgb[k] = literal ? std::clamp(std::atoi(t.c_str()), 0, 255) : 0;
+            }
+            // Colours held in variables are only known when the game runs.
+            if (literal) {
+                m_MaskEntries[index] = MaskUse{
+                    m_Line, static_cast<std::uint32_t>((rgb[0] << 16) | (rgb[1] << 8) | rgb[2])};
+            } else {
+                m_MaskEntries.erase(index);
+            }
+        } else if (is("SltMaskDel")) {
+            if (script::EqualNoCase(cmd.Param(1), "all")) {
+                m_MaskEntries.clear();
+            } else {
+                m_MaskEntries.erase(m_Variables.Evaluate(cmd.Param(1)));
+            }
+        } else if (is("SltMaskRun")) {
+            CheckMaskColours();
+        } else if (is("WinFontSize")) {
+            m_CellWidth = 22 + m_Variables.Evaluate(cmd.Param(1));
+            m_CellHeight = 22 + m_Variables.Evaluate(cmd.Param(2));
+        } else if (is("CR")) {
+            AddToPage("\n");
         } else if (is("SltRun")) {
+            CheckPageLayout();  // the list clears the page
             if (m_Rows.empty()) {
                 Error("SltRun: no choice rows set");
             } else {
@@ -542,6 +581,11 @@ class Checker {
         m_CurrentName = name;
         m_Rows.clear();
         m_PageLine = 0;
+        m_Page.clear();
+        m_CellWidth = m_CellHeight = 22;
+        m_MaskPicture.clear();
+        m_MaskEntries.clear();
+        m_MaskReported.clear();
         const auto& offsets = store.StatementOffsets();
         const std::vector<std::size_t> ends = LineEnds(text);
         if (store.DroppedItems() > 0) {
@@ -598,13 +642,16 @@ class Checker {
             } else {
                 CheckIcons(s);
                 if (m_PageLine == 0 && !ended) m_PageLine = m_Line;
+                if (!ended) AddToPage(s);
             }
         }
+        CheckPageLayout();
     }
 
     // Text shown since the last click wait that is cleared (or ends the
     // scenario) before any <KW> or <TW>: the player never gets to read it.
     void PageEnds() {
+        CheckPageLayout();
         if (m_PageLine > 0) {
             const int line = m_Line;
             m_Line = m_PageLine;
@@ -612,6 +659,66 @@ class Checker {
             m_Line = line;
         }
         m_PageLine = 0;
+    }
+
+    void AddToPage(std::string piece) { m_Page.push_back(PagePiece{m_Line, std::move(piece)}); }
+
+    // The page as the window lays it out: the first statement whose text
+    // runs past the window's width, and the first that falls below its last
+    // line, each once.
+    void CheckPageLayout() {
+        if (!m_In.layoutPage || m_Page.empty()) {
+            m_Page.clear();
+            return;
+        }
+        std::vector<std::string> pieces;
+        pieces.reserve(m_Page.size());
+        for (const PagePiece& p : m_Page) pieces.push_back(p.text);
+        const std::vector<PieceFit> fits = m_In.layoutPage(pieces, m_CellWidth, m_CellHeight);
+        const int line = m_Line;
+        bool wide = false, off = false;
+        for (std::size_t k = 0; k < fits.size() && k < m_Page.size(); ++k) {
+            m_Line = m_Page[k].line;
+            if (!wide && fits[k].right > kCheckWindowTextWidth) {
+                Warning("text line is " + std::to_string(fits[k].right) + " pixels wide at font " +
+                        std::to_string(m_CellWidth) + " x " + std::to_string(m_CellHeight) +
+                        "; the message window shows " + std::to_string(kCheckWindowTextWidth));
+                wide = true;
+            }
+            if (!off && fits[k].offPage) {
+                Warning("page runs past its last line: the rest of its text is not shown");
+                off = true;
+            }
+        }
+        m_Line = line;
+        m_Page.clear();
+    }
+
+    // Mask entries whose key colour the mask picture never holds can never
+    // be clicked.
+    void CheckMaskColours() {
+        if (!m_In.pictureColours || m_MaskPicture.empty() || m_MaskEntries.empty()) return;
+        auto cached = m_Colours.find(m_MaskPicture);
+        if (cached == m_Colours.end()) {
+            std::vector<std::uint32_t> colours;
+            if (!m_In.pictureColours(m_MaskPicture, colours)) colours.clear();
+            std::sort(colours.begin(), colours.end());
+            cached = m_Colours.emplace(m_MaskPicture, std::move(colours)).first;
+        }
+        if (cached->second.empty()) return;  // missing or unreadable: reported by SltMaskSet
+        const int line = m_Line;
+        for (const auto& [index, use] : m_MaskEntries) {
+            if (std::binary_search(cached->second.begin(), cached->second.end(), use.rgb)) continue;
+            if (!m_MaskReported.insert(use.line).second) continue;
+            m_Line = use.line;
+            char rgb[40];
+            std::snprintf(rgb, sizeof rgb, "(%u, %u, %u)", (use.rgb >> 16) & 255u,
+                          (use.rgb >> 8) & 255u, use.rgb & 255u);
+            Warning("SltMaskAdd: mask entry " + std::to_string(index) + " colour " + rgb +
+                    " is not in mask picture " + Quote(m_MaskPicture) +
+                    ": the entry can never be chosen");
+        }
+        m_Line = line;
     }
 
     void Error(std::string message) { Add(m_CurrentName, m_Line, true, std::move(message)); }
@@ -633,6 +740,20 @@ class Checker {
     int m_Line = 0;
     std::set<int> m_Rows;
     int m_PageLine = 0;  // line of the first text not yet followed by a click wait
+    struct PagePiece {
+        int line;
+        std::string text;
+    };
+    std::vector<PagePiece> m_Page;  // text of the page since the last clear
+    int m_CellWidth = 22, m_CellHeight = 22;
+    struct MaskUse {
+        int line;
+        std::uint32_t rgb;
+    };
+    std::string m_MaskPicture;
+    std::map<int, MaskUse> m_MaskEntries;
+    std::set<int> m_MaskReported;                                 // lines already warned about
+    std::map<std::string, std::vector<std::uint32_t>> m_Colours;  // by picture
 };
 
 void JsonString(std::string& out, std::string_view s) {

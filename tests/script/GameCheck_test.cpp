@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/GameCheckRun.h"
+#include "gfx/GfxTestUtil.h"
 #include "platform/Encoding.h"
 #include "script/CommandTable.h"
 #include "support/MemorySource.h"
@@ -58,7 +60,11 @@ struct Game {
 
     GameCheckResult Check(const std::string& mainScript) {
         scripts.Add("main.txt", ScriptBytes(mainScript));
+        const PageLayout layout = input.layoutPage;
+        const auto colours = input.pictureColours;
         input = GameCheckInput{};
+        input.layoutPage = layout;
+        input.pictureColours = colours;
         input.scripts = &scripts;
         for (const auto& m : scripts.members) input.scriptNames.push_back(m.first);
         input.pictures = &pict;
@@ -206,6 +212,57 @@ TEST(GameCheck, EachKindOfFindingGivesItsLine) {
         const GameCheckResult r = game.Check(c.script);
         EXPECT_EQ(Lines(r), c.expected) << c.what;
         EXPECT_EQ(r.scriptsChecked, 2) << c.what;
+    }
+}
+
+// With the engine's own page layout and picture reader: text that runs out
+// of the window or the choice strip, and mask colours the picture never has.
+TEST(GameCheck, WhatTheWindowTheStripAndTheMaskCannotShow) {
+    const std::string row24 = "あいうえおかきくけこさしすせそたちつてとなにぬね";
+    std::string longPage;
+    for (int i = 0; i < 20; ++i) longPage += "行<CR>\n";
+    std::string wideRow;
+    for (int i = 0; i < 37; ++i) wideRow += "長";
+    const std::vector<Case> cases = {
+        {"24 characters and a closing mark fit at the default size",
+         row24 + "。<KW>\n<WinClear>\n#\n",
+         {}},
+        {"a larger font runs out of the window",
+         "<WinFontSize 8, 8>\n" + row24 + "。<KW>\n<WinClear>\n" + row24 + "<KW>\n#\n",
+         {"main.txt:2: warning: text line is 774 pixels wide at font 30 x 30; the message "
+          "window shows 700",
+          "main.txt:4: warning: text line is 743 pixels wide at font 30 x 30; the message "
+          "window shows 700"}},
+        {"a page of more lines than the window holds",
+         longPage + "<KW>\n#\n",
+         {"main.txt:19: warning: page runs past its last line: the rest of its text is not "
+          "shown"}},
+        {"a choice row wider than the strip",
+         "[a]\n<SltAdd 0, a, 短い>\n<SltAdd 1, a, " + wideRow + ">\n<SltRun>\n#\n",
+         {"main.txt:3: warning: SltAdd: row text \"" + wideRow +
+          "\" is 814 pixels wide; the choice strip shows 800"}},
+        {"mask colours the picture never holds",
+         "[a]\n<SltMaskSet mask.bmp>\n<SltMaskAdd 0, a, 255, 0, 0>\n"
+         "<SltMaskAdd 1, a, 0, 255, 0>\n<SltMaskAdd 2, a, 0, 0, "
+         "255>\n<SltMaskRun>\n<SltMaskRun>\n#\n",
+         {"main.txt:4: warning: SltMaskAdd: mask entry 1 colour (0, 255, 0) is not in mask "
+          "picture \"mask.bmp\": the entry can never be chosen"}},
+        {"mask colours held in variables are not guessed",
+         "[a]\n<SltMaskSet mask.bmp>\n<SltMaskAdd 0, a, count, 1, 2>\n<SltMaskRun>\n#\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        Game game;
+        game.pict.Add("mask.bmp", gfxtest::MakeBmp(4, 2, 24, false, [](int x, int) {
+                          return x < 2 ? 0xFF0000u : 0x0000FFu;
+                      }));
+        IResourceSource* p1 = &game.pict;
+        IResourceSource* p2 = &game.pict2;
+        game.input.layoutPage = MessageWindowPageLayout();
+        game.input.pictureColours = [p1, p2](std::string_view n, std::vector<std::uint32_t>& out) {
+            return PictureColours(p1, p2, n, out);
+        };
+        EXPECT_EQ(Lines(game.Check(c.script)), c.expected) << c.what;
     }
 }
 
