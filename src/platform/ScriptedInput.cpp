@@ -99,7 +99,9 @@ bool ScriptedInput::Parse(const std::string& text, std::string& error) {
             if (!(ls >> a)) return bad("expected ok or cancel");
             for (auto& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (a != "ok" && a != "cancel") return bad("expected ok or cancel");
-            events.push_back({f, MSG{}, a == "ok" ? IDOK : IDCANCEL});
+            std::string text;
+            std::getline(ls >> std::ws, text);
+            events.push_back({f, MSG{}, a == "ok" ? IDOK : IDCANCEL, text});
         } else if (action == "close") {
             push(WM_SYSCOMMAND, SC_CLOSE, 0);
         } else if (action == "menu") {
@@ -120,7 +122,9 @@ std::vector<MSG> ScriptedInput::TakeMessages(std::uint32_t frame) {
     std::vector<MSG> out;
     while (!m_Events.empty() && m_Events.front().frame <= frame) {
         const Event& e = m_Events.front();
-        if (e.answer)
+        if (e.answer && !e.answerFor.empty())
+            m_AnswersFor[e.answerFor] = e.answer;
+        else if (e.answer)
             m_Answers.push_back(e.answer);
         else
             out.push_back(e.msg);
@@ -129,12 +133,19 @@ std::vector<MSG> ScriptedInput::TakeMessages(std::uint32_t frame) {
     return out;
 }
 
-int ScriptedInput::TakeAnswer(std::uint32_t frame) {
+int ScriptedInput::TakeAnswer(std::uint32_t frame, std::string_view boxText) {
+    for (auto it = m_AnswersFor.begin(); it != m_AnswersFor.end(); ++it) {
+        if (boxText.find(it->first) != std::string_view::npos) {
+            const int a = it->second;
+            m_AnswersFor.erase(it);
+            return a;
+        }
+    }
     if (m_Answers.empty()) {
         // An answer due by now that no frame has taken yet (a box shown
         // before the frame loop, or earlier in the frame than the events).
         for (auto it = m_Events.begin(); it != m_Events.end() && it->frame <= frame; ++it) {
-            if (it->answer) {
+            if (it->answer && it->answerFor.empty()) {
                 int a = it->answer;
                 m_Events.erase(it);
                 return a;

@@ -2,7 +2,9 @@
 //
 //   move X Y | click X Y | down X Y | up X Y | rclick X Y | mclick X Y
 //   wheel N (N > 0: away from the player) | key NAME | keydown NAME | keyup NAME
-//   answer ok|cancel (for the next message box) | close | menu ID
+//   answer ok|cancel [TEXT] (for the next message box; with TEXT, for the
+//   next box whose text holds TEXT, which other boxes leave alone)
+//   | close | menu ID
 //
 // NAME: RETURN, ESCAPE, SPACE, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, CONTROL,
 // F1-F12, A-Z, 0-9. Frames count from 0 (the first frame-loop iteration);
@@ -10,6 +12,8 @@
 // comment line.
 #pragma once
 #include <deque>
+#include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,9 @@ public:
 
     // Messages of that frame, in order, with hwnd left null.
     std::vector<MSG> TakeMessages(std::uint32_t frame);
-    // Next message-box answer (IDOK or IDCANCEL) whose frame has come, or 0.
-    int TakeAnswer(std::uint32_t frame);
+    // Next message-box answer (IDOK or IDCANCEL) whose frame has come, or 0;
+    // an answer given for a text the box holds (UTF-8) goes first.
+    int TakeAnswer(std::uint32_t frame, std::string_view boxText = {});
     bool Empty() const { return m_Events.empty(); }
 
     // Key name -> virtual key, 0 when unknown.
@@ -37,9 +42,12 @@ private:
         std::uint32_t frame;
         MSG msg;
         int answer;  // non-zero: a message-box answer instead of a message
+        std::string answerFor;  // the answer waits for a box holding this text
     };
     std::deque<Event> m_Events;
     std::deque<int> m_Answers;
+    // Answers waiting for their box, by text; a later one replaces an earlier.
+    std::map<std::string, int> m_AnswersFor;
 };
 
 }  // namespace platform

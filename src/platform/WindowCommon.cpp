@@ -40,7 +40,7 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT fla
         answer = g_Active->MessageBox(text, caption, flags);
     } else {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        int scripted = g_Input ? g_Input->TakeAnswer(FrameNumber()) : 0;
+        int scripted = g_Input ? g_Input->TakeAnswer(FrameNumber(), text) : 0;
         bool yesNo = (flags & 0xF) == MB_YESNO;
         bool twoButtons = (flags & 0xF) == MB_OKCANCEL || yesNo;
         if (g_Headless || scripted) {

@@ -86,9 +86,9 @@ public:
     }
     const MenuItem* FindMenuItem(int id) const override { return m_Menu.Find(id); }
 
-    int MessageBox(const std::string&, const std::string&, UINT flags) override {
+    int MessageBox(const std::string& text, const std::string&, UINT flags) override {
         ScriptedInput* input = GetScriptedInput();
-        int answer = input ? input->TakeAnswer(FrameNumber()) : 0;
+        int answer = input ? input->TakeAnswer(FrameNumber(), text) : 0;
         UINT buttons = flags & 0xF;
         if (buttons == MB_OK) return IDOK;
         if (answer == 0) answer = IDOK;

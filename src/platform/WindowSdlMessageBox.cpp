@@ -44,7 +44,7 @@ int SystemMessageBox(const std::string& text, const std::string& caption, UINT f
 int SdlWindow::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
     const UINT buttons = flags & 0xF;
     if (ScriptedInput* input = GetScriptedInput()) {
-        if (int answer = input->TakeAnswer(FrameNumber())) return MessageBoxAnswer(answer, buttons);
+        if (int answer = input->TakeAnswer(FrameNumber(), text)) return MessageBoxAnswer(answer, buttons);
     }
     if (!m_Window || m_Box) return SystemMessageBox(text, caption, flags);
 

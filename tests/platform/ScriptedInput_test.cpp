@@ -53,6 +53,24 @@ TEST(ScriptedInput, AnswerDueBeforeItsFrameIsTakenByABoxShownEarlierInTheRun) {
     EXPECT_EQ(in.TakeAnswer(0), IDOK);
 }
 
+TEST(ScriptedInput, AnswerForATextWaitsForItsBoxAndOthersTakeTheQueue) {
+    ScriptedInput in;
+    std::string error;
+    ASSERT_TRUE(in.Parse("1 answer ok ロードしますか\n1 answer cancel\n2 answer cancel ロードしますか\n",
+                         error))
+        << error;
+    (void)in.TakeMessages(1);
+    EXPECT_EQ(in.TakeAnswer(1, "ゲームを終了します、宜しいですか？"), IDCANCEL);
+    EXPECT_EQ(in.TakeAnswer(1, "ゲームを終了します、宜しいですか？"), 0);
+    EXPECT_EQ(in.TakeAnswer(1, "ロードしますか？"), IDOK);
+    EXPECT_EQ(in.TakeAnswer(1, "ロードしますか？"), 0);
+    // Not due yet, and never taken by another box when it is.
+    EXPECT_EQ(in.TakeAnswer(1, "other"), 0);
+    (void)in.TakeMessages(2);
+    EXPECT_EQ(in.TakeAnswer(2, "other"), 0);
+    EXPECT_EQ(in.TakeAnswer(2, "ロードしますか？"), IDCANCEL);
+}
+
 TEST(ScriptedInput, RejectsBadLinesWithTheirNumber) {
     const char* bad[] = {"x click 1 2", "1 click 1", "1 key NOPE", "1 answer maybe", "1 jump 2 3",
                          "-1 key A"};

@@ -10,7 +10,8 @@ held for a while (skip), the wheel both ways, menu commands and the window's
 close command. Every question that may end the program (F1, close, the exit
 command) is preceded by its answer, mostly "cancel" so that a run is not cut
 short, sometimes "ok"; further answers are sprinkled in for boxes shown for
-other reasons.
+other reasons. Now and then the save or load screen is opened and a row
+clicked, with "ok" waiting for the overwrite or load question alone.
 """
 import argparse
 import random
@@ -92,6 +93,16 @@ def generate(seed, frames, quit_ok_share=QUIT_OK_SHARE):
             answer = "ok" if rng.random() < quit_ok_share else "cancel"
             lines.append(f"{frame} answer {answer}")
             lines.append(f"{frame} {rng.choice(['key F1', 'close', 'menu 40047'])}")
+        elif r < 0.95:
+            # The save or load screen, then a click on a row a little later;
+            # the question that click may raise is answered OK by its text
+            # (an answer for a text is left alone by every other box).
+            load = rng.random() < 0.5
+            question = "ロードしますか" if load else "上書きしますか"
+            lines.append(f"{frame} answer ok {question}")
+            lines.append(f"{frame} menu {40103 if load else 40102}")
+            lines.append(f"{frame + rng.randint(20, 60)} click {rng.randrange(40, 760)} "
+                         f"{rng.randrange(40, 560)}")
         else:
             # Answers queue up and are taken in order by whatever box comes
             # next, so these too are mostly "cancel".
