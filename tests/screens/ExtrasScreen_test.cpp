@@ -177,6 +177,11 @@ class ExtrasScreenTest : public ::testing::Test {
         Send(WM_LBUTTONUP, x, y);
         Frames(2);  // the action, then the end of its fade
     }
+    void Answer(const char* script) {
+        std::string error;
+        ASSERT_TRUE(input_.Parse(script, error)) << error;
+        platform::SetScriptedInput(&input_);
+    }
     void OpenOnCharacter(int tab) {
         ASSERT_TRUE(screen_->Open(kExtrasFromTitle, &waiter_));
         Frames(2);
@@ -199,6 +204,7 @@ class ExtrasScreenTest : public ::testing::Test {
     std::unique_ptr<CExtrasScreen> screen_;
     std::vector<int> fades_;
     TaskLink waiter_;
+    platform::ScriptedInput input_;
 };
 
 TEST_F(ExtrasScreenTest, OpensOnTheGalleryFromTheTitle) {
@@ -335,6 +341,22 @@ TEST_F(ExtrasScreenTest, BackClosesToTheTitle) {
     EXPECT_EQ(host_.menu[kMenuSave], 0);
     EXPECT_EQ(host_.menu[kMenuLoad], 1);
     EXPECT_EQ(host_.menu[kMenuSystem], 1);
+}
+
+// The return-to-title request asks; a no keeps the screen, a yes closes it.
+TEST_F(ExtrasScreenTest, ReturnToTitleRequest) {
+    EXPECT_EQ(screen_->RequestReturnToTitle(), 0) << "not open";
+    ASSERT_TRUE(screen_->Open(kExtrasFromTitle, &waiter_));
+    Frames(2);
+    Answer("0 answer cancel\n0 answer ok\n");
+    EXPECT_EQ(screen_->RequestReturnToTitle(), 1);
+    Frames(3);
+    EXPECT_TRUE(screen_->IsActive());
+    waiter_.Clear();
+    EXPECT_EQ(screen_->RequestReturnToTitle(), 1);
+    Frames(3);
+    EXPECT_FALSE(screen_->IsActive());
+    EXPECT_TRUE(waiter_.IsReset());
 }
 
 }  // namespace
