@@ -239,9 +239,9 @@ int CGameApp::LoadGame(int slot) {
     return 1;
 }
 
-bool CGameApp::StartScenario(const std::string& script) {
+bool CGameApp::StartScenario(const std::string& script, bool replay) {
     if (m_Tasks.Contains(m_GameMain.get()) && !m_GameMain->m_Killed) return false;
-    if (!m_GameMain->StartNewGame(Sjis(script).c_str())) return false;
+    if (!m_GameMain->StartNewGame(Sjis(script).c_str(), replay)) return false;
     if (m_Tasks.Contains(m_GameMain.get())) m_Tasks.Unlink(m_GameMain.get());
     m_GameMain->m_Killed = 0;
     m_GameMain->Start();
@@ -458,6 +458,7 @@ void CGameApp::Shutdown() {
     if (!systemSaved || !readSaved) TellSaveFailed(systemSaved, readSaved);
     m_Mutex.Release();
     if (m_Tasks.Contains(m_GameMain.get())) m_GameMain->Stop();
+    m_ExtrasTables.Release();
     if (m_DxMovie) m_DxMovie->Stop();
     if (m_MciMovie) m_MciMovie->Stop();
     m_Transitions->AbortAll();

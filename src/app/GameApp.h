@@ -13,6 +13,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/ScriptedInput.h"
 #include "res/ArcArchive.h"
+#include "res/ExtrasTables.h"
 #include "res/HighlightTable.h"
 #include "res/IconTable.h"
 #include "save/SystemData.h"
@@ -33,6 +34,7 @@
 #include "screens/SaveLoadScreen.h"
 #include "screens/SaveSlots.h"
 #include "screens/DateScreen.h"
+#include "screens/ExtrasScreen.h"
 #include "screens/TrainingScreen.h"
 #include "screens/SystemScreen.h"
 #include "screens/ScreenServices.h"
@@ -108,6 +110,7 @@ public:
     ReadTextTracker& ReadText() { return m_ReadText; }
     IconTable& Icons() { return m_IconTable; }
     HighlightTable& Highlights() { return m_HighlightTable; }
+    const ExtrasTables& Extras() const { return m_ExtrasTables; }
 
     // The menu bar as first attached.
     static std::vector<platform::MenuItem> BuildMenu();
@@ -143,7 +146,7 @@ private:
     SystemVariableAccess SystemVariables();
     void ConnectGameMain();
     void ConnectBacklog(const ScreenServices& services);
-    bool StartScenario(const std::string& script);
+    bool StartScenario(const std::string& script, bool replay = false);
     void ConnectTitle();
     void OnGameEnded(int how);
     bool TitleUp() const;
@@ -178,6 +181,8 @@ private:
     std::unique_ptr<CMciMovieTask> m_MciMovie;
     std::unique_ptr<CTimedWaitTask> m_TimedWait;
     std::unique_ptr<CTitleScreen> m_Title;
+    ExtrasTables m_ExtrasTables;
+    std::unique_ptr<CExtrasScreen> m_Extras;
     std::unique_ptr<CSelect> m_Select;
     std::unique_ptr<CHistory> m_History;
     std::uint32_t m_LastPump = 0;

@@ -69,6 +69,10 @@ int CGameApp::OpenArchivesAndTables() {
         // The highlight masks only dress up save thumbnails: start anyway.
         StartupError("マスクCSVデータの読み込みに失敗しました");
     }
+    // A list that cannot be read has shown its message; the extras then go
+    // without its records and the game starts anyway.
+    if (!m_ExtrasTables.Load(ScriptArchive()))
+        ErrorLog().WriteLine("CGameApp: the extras lists are incomplete");
     if (!m_Transitions->LoadInstantChangeTable(ScriptArchive())) return 0;  // message shown
 
     // Music on the BGM archive; effects on the SE archive with the voice

@@ -8,6 +8,7 @@
 #include "platform/Encoding.h"
 #include "platform/System.h"
 #include "platform/Window.h"
+#include "scene/PictureEntries.h"
 
 void CGameApp::ConnectTitle() {
     MovieHost movie;
@@ -23,6 +24,16 @@ void CGameApp::ConnectTitle() {
 
     m_Title = std::make_unique<CTitleScreen>(Services(), m_TimedWait.get());
     m_Screens.Register(ScreenId::kTitle, m_Title.get());
+
+    m_Extras = std::make_unique<CExtrasScreen>(Services());
+    CExtrasScreen::Links links;
+    links.tables = &m_ExtrasTables;
+    links.pictureEntry = PictureEntryLookup(PictArchive());
+    links.startReplay = [this](const char* script) {
+        return StartScenario(platform::ToUtf8(script), true);
+    };
+    m_Extras->SetLinks(std::move(links));
+    m_Screens.Register(ScreenId::kExtras, m_Extras.get());
 }
 
 CMovieTask& CGameApp::MovieTask() {
@@ -42,7 +53,9 @@ int CGameApp::PlayMovie(const std::string& file, TaskLink* waiter) {
 
 void CGameApp::OnGameEnded(int how) {
     if (!m_Title) return;
-    if (how == CGameMain::kEndedToMenu)
+    if (how == CGameMain::kEndedReplay)
+        m_Title->StartBehindExtras();
+    else if (how == CGameMain::kEndedToMenu)
         m_Title->StartTitle();
     else
         m_Title->StartFromBeginning();

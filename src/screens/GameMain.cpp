@@ -177,9 +177,11 @@ void CGameMain::EndGame(const char* reason, int how) {
     m_Sv.scenario->State().choiceMode = kChoiceNone;
     m_ChoiceOpen = 0;
     if (m_Replay) {
-        // The menu item reads "back to the title" again after a replay.
+        // The menu item reads "back to the title" again after a replay, and
+        // every end of a replay leads back to the extras.
         m_Replay = 0;
         SetReturnItemText(false);
+        how = kEndedReplay;
     }
     if (m_Sv.host) m_Sv.host->GameEnded(how);
 }

@@ -109,8 +109,9 @@ class CGameMain : public CScreenTask, public IScreen {
 
     // How a game ended: the scenario on its own ("#", TitleReturn without
     // parameter, Return with an empty stack), or back to the title menu
-    // (TitleReturn MENU, the player's return to the title).
-    enum Ended { kEndedByScenario = 0, kEndedToMenu = 1 };
+    // (TitleReturn MENU, the player's return to the title); a replay started
+    // from the extras always ends back in the extras.
+    enum Ended { kEndedByScenario = 0, kEndedToMenu = 1, kEndedReplay = 2 };
 
     CGameMain();
     // Uses of the services: tasks, listeners, scenario, system (optional:

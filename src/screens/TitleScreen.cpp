@@ -7,6 +7,7 @@
 #include "core/ResourceSource.h"
 #include "gfx/PixelFormat.h"
 #include "platform/Trace.h"
+#include "screens/ExtrasScreen.h"
 #include "screens/TimedWaitTask.h"
 #include "script/VariableStore.h"
 
@@ -147,6 +148,11 @@ void CTitleScreen::StartTitle() {
     Open(kFadeIn);
 }
 
+void CTitleScreen::StartBehindExtras() {
+    platform::Trace("SCREEN title START menu");
+    Open(kExtrasAgain);
+}
+
 void CTitleScreen::Open(int state) {
     SetMenu(0, {kMenuTitle, kMenuSave, kMenuLoad, kMenuSystem});
     // A run that finished earlier in this pass is still linked (killed).
@@ -282,6 +288,10 @@ int CTitleScreen::Step() {
             Fade(m_TitlePicture, 1000);
             break;
         case kMenuOn: {
+            if (IScreen* game = Screen(ScreenId::kGame); game && game->IsActive()) {
+                Finish();  // a scene replay took over from the extras
+                break;
+            }
             SetMenu(1, {kMenuLoad, kMenuSystem});
             char voice[32];
             std::snprintf(voice, sizeof voice, "title_se%03d.ogg",
@@ -319,7 +329,13 @@ int CTitleScreen::Step() {
             if (m_Sv.host) m_Sv.host->FadeOutBgm();
             m_State = kMenuOn;
             Wait();
-            if (!Screen(ScreenId::kExtras)->Open(0, &m_Link)) m_Link.SetReset(1);
+            if (!Screen(ScreenId::kExtras)->Open(kExtrasFromTitle, &m_Link)) m_Link.SetReset(1);
+            break;
+        case kExtrasAgain:
+            m_State = kMenuOn;
+            Wait();
+            if (!Screen(ScreenId::kExtras) || !Screen(ScreenId::kExtras)->Open(kExtrasBack, &m_Link))
+                m_Link.SetReset(1);
             break;
         case kSystem:
             if (m_Sv.host) m_Sv.host->StopSe();

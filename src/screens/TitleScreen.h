@@ -23,6 +23,9 @@
 //   9 act on the selected item
 //   11 / 15 start "main.txt" / "SP_H001.txt", finish
 //   12 back from the load screen   13 extras   14 system menu
+//   16 the extras again, back from a scene replay (StartBehindExtras)
+// A scene replay started from the extras finishes the title (step 6 finds
+// the game running).
 //
 // The load screen, the system menu and the extras are reached through the
 // screen directory; while one is not registered its item leaves the title as
@@ -96,6 +99,7 @@ class CTitleScreen : public CScreenTask, public IScreen {
         kExtras = 13,
         kSystem = 14,
         kSpecial = 15,
+        kExtrasAgain = 16,
     };
 
     // services: tasks, listeners, pictures, backBuffer, variables, screens
@@ -107,6 +111,9 @@ class CTitleScreen : public CScreenTask, public IScreen {
 
     void StartFromBeginning();
     void StartTitle();
+    // Back from a scene replay: the title waits behind the extras menu,
+    // which opens again on the mode, character and page of before.
+    void StartBehindExtras();
     // Menu commands Load and System while the title is up.
     void RequestLoad();
     void RequestSystem();

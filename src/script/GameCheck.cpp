@@ -14,6 +14,7 @@
 #include "res/IniFile.h"
 #include "save/SpeakerTable.h"
 #include "script/CommandTable.h"
+#include "script/GameCheckExtras.h"
 #include "script/ParsedCommand.h"
 #include "script/ScriptStore.h"
 #include "script/SjisText.h"
@@ -203,6 +204,7 @@ class Checker {
             CheckScript(n, it->second, m_Texts[it->first]);
             ++m_Result.scriptsChecked;
         }
+        CheckExtras();
         std::stable_sort(m_Result.findings.begin(), m_Result.findings.end(),
                          [](const CheckFinding& a, const CheckFinding& b) {
                              if (a.script != b.script) return a.script < b.script;
@@ -253,6 +255,19 @@ class Checker {
             m_InstantChange = std::make_unique<CIniFile>();
             m_InstantChange->Parse(csv);
         }
+    }
+
+    void CheckExtras() {
+        ExtrasCheckInput in;
+        in.scripts = m_In.scripts;
+        in.pictures = m_In.pictures;
+        in.bgm = m_In.bgm;
+        in.scriptExists = [this](std::string_view n) { return m_Stores.count(FoldArcName(n)) != 0; };
+        if (m_HaveVariables)
+            in.variableExists = [this](std::string_view n) { return m_Variables.Find(n) >= 0; };
+        CheckExtrasTables(in, [this](const char* table, bool error, std::string message) {
+            Add(table, 0, error, std::move(message));
+        });
     }
 
     // UpDate InstantChange, NAME: the definition and every picture of it.

@@ -8,7 +8,7 @@ LIB="$(dirname "$0")/lib"
 SRC="$SCRATCH/script"
 GAME="$SCRATCH/game"
 mkdir -p "$SRC" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv} "$SRC/"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SRC/"
 cat > "$SRC/main.txt" <<'TXT'
 <BgSet bg_room.bmp>
 <UpDate Cross, 100>
@@ -149,7 +149,7 @@ expect_line "$T" '^F[0-9]+ GAME END #$' "demo: the route returns and the demo is
 # entry 0 wants green (never under the pointer), entry 1 red.
 MSRC="$SCRATCH/mask-script"; MPIC="$SCRATCH/mask-pict"; MGAME="$SCRATCH/mask-game"
 mkdir -p "$MSRC" "$MPIC" "$MGAME"
-cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv} "$MSRC/"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$MSRC/"
 cat > "$MSRC/main.txt" <<'TXT'
 <SltMaskDel all>
 <SltMaskSet mask.bmp>

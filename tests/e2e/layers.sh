@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; P="$SCRATCH/pict"; P2="$SCRATCH/pict2"; GAME="$SCRATCH/game"
 mkdir -p "$S" "$P" "$P2" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 cat > "$S/main.txt" <<'TXT'
 <BgSet bg.bmp>
 <ChrSetARGB 1, 128, 255, 0, 0>

@@ -9,7 +9,7 @@ LIB="$(dirname "$0")/lib"
 SRC="$SCRATCH/script"
 GAME="$SCRATCH/game"
 mkdir -p "$SRC" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv} "$SRC/"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SRC/"
 cat > "$SRC/main.txt" <<'TXT'
 <WinFrame ON>
 <BgSet bg_room.bmp>

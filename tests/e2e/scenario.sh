@@ -7,7 +7,7 @@ SRC="$SCRATCH/script"
 GAME="$SCRATCH/game"
 mkdir -p "$SRC" "$GAME"
 cp "$SOURCE_DIR"/tests/script/fixtures/flowgame/* "$SRC/"
-cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$SRC/"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SRC/"
 "$BUILD_DIR/arctool" pack "$GAME/Script.arc" "$SRC" --sjis > /dev/null || fail "packing the test game"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 

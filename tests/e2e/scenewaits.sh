@@ -16,7 +16,7 @@ for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.ar
 game() {  # NAME SCRIPT: packs a script archive holding main.txt
   local dir="$SCRATCH/$1"
   mkdir -p "$dir"
-  cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$dir/"
+  cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$dir/"
   printf '%s' "$2" > "$dir/main.txt"
   "$BUILD_DIR/arctool" pack "$SCRATCH/$1.arc" "$dir" --sjis > /dev/null || fail "packing $1"
 }

@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"
 mkdir -p "$S" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 cat > "$S/main.txt" <<'TXT'
 <SceneSet 設定>

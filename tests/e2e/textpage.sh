@@ -9,7 +9,7 @@ LIB="$(dirname "$0")/lib"
 GOLDEN="$(dirname "$0")/golden"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"
 mkdir -p "$S" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 
 page() {  # NAME BODY: a game whose only page is BODY, spoken by ひより

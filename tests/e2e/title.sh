@@ -150,7 +150,7 @@ expect_no_line "$T" 'SCREEN title START logo' "no logo after the player's return
 SHORT_SRC="$SCRATCH/shortsrc"
 SHORT="$SCRATCH/short"
 mkdir -p "$SHORT_SRC" "$SHORT"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$SHORT_SRC/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SHORT_SRC/"
 printf '<WinFrame ON>\n一頁目。<KW>\n<WinClear>\n二頁目。<KW>\n<WinClear>\n#\n' > "$SHORT_SRC/main.txt"
 "$BUILD_DIR/arctool" pack "$SHORT/Script.arc" "$SHORT_SRC" --sjis > /dev/null || fail "packing the short story"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$SHORT/$a.arc"; done
@@ -176,7 +176,7 @@ expect_line "$T" 'SCREEN title START menu$' "the title at its menu"
 SRC="$SCRATCH/moviesrc"
 MG="$SCRATCH/moviegame"
 mkdir -p "$SRC" "$MG"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$SRC/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SRC/"
 printf '<WinFrame ON>\n<MoviePlay velunar_OP.mpg>\n動画のあと。<KW>\n<WinClear>\n<MoviePlay nothing.mpg>\nない動画のあと。<KW>\n#\n' \
   > "$SRC/main.txt"
 "$BUILD_DIR/arctool" pack "$MG/Script.arc" "$SRC" --sjis > /dev/null || fail "packing the movie game"

@@ -12,7 +12,7 @@ LIB="$(dirname "$0")/lib"
 GOLDEN="$(dirname "$0")/golden"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"; P="$SCRATCH/pict"
 mkdir -p "$S" "$GAME" "$P"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 "$BUILD_DIR/arctool" extract "$BUILD_DIR/demo/Pict.arc" "$P" bg_room.bmp bg_corridor.bmp bg_panorama.bmp \
   anim_moon00.bmp anim_moon01.bmp anim_moon02.bmp anim_moon03.bmp > /dev/null || fail "extracting the pictures"

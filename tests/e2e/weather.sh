@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; P="$SCRATCH/pict"; GAME="$SCRATCH/game"
 mkdir -p "$S" "$P" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 cat > "$S/main.txt" <<'TXT'
 <BgSet bg.bmp>
 <UpDate Normal>

@@ -342,6 +342,7 @@ TEST_F(GameMainTest, ReplayChangesTheReturnItemAndRefusesSaving) {
     EXPECT_FALSE(m_Game.IsRunning());
     EXPECT_FALSE(m_Game.Replay());
     EXPECT_EQ(ReturnText(), (std::vector<std::string>{"menu", "title"}));
+    EXPECT_EQ(m_Host.ended, std::vector<int>{CGameMain::kEndedReplay}) << "back to the extras";
 
     Begin("頁<KW>\n#\n");
     EXPECT_EQ(ReturnText().back(), "title");

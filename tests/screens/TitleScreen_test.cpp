@@ -13,6 +13,7 @@
 #include "core/TaskManager.h"
 #include "gfx/GfxTestUtil.h"
 #include "platform/Clock.h"
+#include "screens/ExtrasScreen.h"
 #include "screens/TimedWaitTask.h"
 #include "script/VariableStore.h"
 
@@ -163,7 +164,8 @@ class TitleScreenTest : public ::testing::Test {
 
     void SetUp() override {
         platform::SetVirtualClock(true);
-        EXPECT_EQ(back_.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
+        EXPECT_EQ(back_.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888),
+                  0);
         for (const char* base : {"start_base_A.bmp", "start_base_B.bmp", "start_base_B2.bmp",
                                  "start_base_C.bmp", "start_base_D.bmp", "brand_BG.bmp"})
             pictures_.members[base] =
@@ -392,3 +394,54 @@ TEST_F(TitleScreenTest, MissingPicturesLeaveABlankTitleAndAFailedGameBringsItBac
 }
 
 }  // namespace
+
+// The extras open from item 3 (from the title) and again behind a finished
+// scene replay (back); a replay started from the extras finishes the title.
+TEST_F(TitleScreenTest, ExtrasFromTheMenuAndBackFromAReplay) {
+    struct Fake : IScreen {
+        bool Open(int mode, TaskLink* w) override {
+            modes.push_back(mode);
+            waiter = w;
+            return true;
+        }
+        bool IsActive() const override { return active; }
+        std::vector<int> modes;
+        TaskLink* waiter = nullptr;
+        bool active = false;
+    } extras, game;
+    ScreenDirectory screens;
+    screens.Register(ScreenId::kExtras, &extras);
+    screens.Register(ScreenId::kGame, &game);
+    services_.screens = &screens;
+    ASSERT_TRUE(vars_.Set("g_UF_END", 1));
+    CTitleScreen title(services_, &wait_);
+    title.StartTitle();
+    Frames(3);
+    ASSERT_EQ(title.State(), CTitleScreen::kIdle);
+    Click(40, 160);  // item 3
+    Frames(2);
+    ASSERT_EQ(extras.modes, std::vector<int>{kExtrasFromTitle});
+    // Closed with the back button: the menu comes back.
+    extras.waiter->SetReset(1);
+    Frames(2);
+    EXPECT_EQ(title.State(), CTitleScreen::kIdle);
+
+    // A replay started from the extras: the title finishes.
+    Click(40, 160);
+    Frames(2);
+    game.active = true;
+    extras.waiter->SetReset(1);
+    Frames(2);
+    EXPECT_FALSE(title.IsRunning(tasks_));
+
+    // The replay ends: the title waits behind the extras, opened as before.
+    game.active = false;
+    title.StartBehindExtras();
+    Frames(2);
+    EXPECT_EQ(extras.modes, (std::vector<int>{kExtrasFromTitle, kExtrasFromTitle, kExtrasBack}));
+    EXPECT_TRUE(title.IsRunning(tasks_));
+    EXPECT_NE(title.State(), CTitleScreen::kIdle);
+    extras.waiter->SetReset(1);
+    Frames(2);
+    EXPECT_EQ(title.State(), CTitleScreen::kIdle);
+}
