@@ -33,6 +33,7 @@ const char* CommandLine::Usage() {
            "  --audio-out FILE.wav    record the sound\n"
            "  --check [--json]        check the game's scripts and data, then exit\n"
            "  --log                   write errorlog.txt and echo it to stderr\n"
+           "  --text-hook stdout|FILE write every page and choice as UTF-8 text\n"
            "  -USEDIB, /USEDIB        plain DIB presentation\n"
            "  --help, --version\n";
 }
@@ -116,6 +117,12 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
             json = true;
         } else if (a == "--log") {
             log = true;
+        } else if (a == "--text-hook") {
+            if (!value(textHook)) return false;
+            if (textHook.empty()) {
+                error = "--text-hook needs stdout or a file name";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             help = true;
         } else if (a == "--version") {

@@ -17,6 +17,7 @@
 //   --audio-out FILE.wav      record the sound mix
 //   --check [--json]          check the game's scripts and data, print the findings, exit
 //   --log                     enable the error log ("errorlog.txt", echoed to stderr)
+//   --text-hook stdout|FILE   every completed page and choice as UTF-8 text
 //   --help, --version
 #pragma once
 #include <cstdint>
@@ -44,6 +45,7 @@ struct CommandLine {
     std::string arcKey;
     std::string audioOut;
     bool log = false;
+    std::string textHook;  // empty: off
     bool check = false;
     bool json = false;
     bool help = false;

@@ -12,6 +12,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/NamedMutex.h"
+#include "platform/TextHook.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 
@@ -83,6 +84,10 @@ int VelunarMain(int argc, char** argv) {
         std::fprintf(stderr, "velunar: cannot write trace %s\n", options.traceFile.c_str());
         return 2;
     }
+    if (!options.textHook.empty() && !platform::OpenTextHook(options.textHook)) {
+        std::fprintf(stderr, "velunar: cannot write text hook %s\n", options.textHook.c_str());
+        return 2;
+    }
     if (options.log) {
         ErrorLog().SetEnabled(1);
         ErrorLog().SetEcho(true);
@@ -109,5 +114,6 @@ int VelunarMain(int argc, char** argv) {
     platform::AudioClose();
     platform::Trace("EXIT %d", status);
     platform::CloseTrace();
+    platform::CloseTextHook();
     return status;
 }

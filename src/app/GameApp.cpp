@@ -1,5 +1,7 @@
 #include "app/GameApp.h"
 #include "app/Entry.h"
+#include "app/GamepadMap.h"
+#include "app/Screenshot.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/MenuCommands.h"
+#include "core/Mouse.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
@@ -60,7 +63,8 @@ std::vector<platform::MenuItem> CGameApp::BuildMenu() {
                      MenuItem{kMenuExit, "終了(&X)"}};
     MenuItem system{kMenuSystem, "システム(&S)"};
     MenuItem help{0, "ﾍﾙﾌﾟ(&H)"};
-    help.children = {MenuItem{kMenuVersion, "ﾊﾞｰｼﾞｮﾝ情報(&V)"}};
+    help.children = {MenuItem{kMenuVersion, "ﾊﾞｰｼﾞｮﾝ情報(&V)"},
+                     MenuItem{kMenuScreenshot, "スクリーンショット(&P)"}};
     return {file, system, help};
 }
 
@@ -286,6 +290,9 @@ int CGameApp::OnKeyUp(WPARAM key) {
                 m_GameMain->RequestSaveLoad(CGameMain::kCmdLoad);
             if (TitleUp()) m_Title->RequestLoad();
             return 0;
+        case VK_F12:
+            m_ScreenshotPending = true;
+            return 0;
         case VK_F9:
             Interrupt();
             if (auto* w = m_Window.Platform()) {
@@ -319,6 +326,9 @@ int CGameApp::OnCommand(int id) {
             if (TitleUp()) m_Title->RequestSystem();
             if (m_Tasks.Contains(m_GameMain.get()) && !(m_DxMovie && m_Tasks.Contains(m_DxMovie.get())))
                 m_GameMain->RequestSystemMenu();
+            return 0;
+        case kMenuScreenshot:
+            m_ScreenshotPending = true;
             return 0;
         case kMenuVersion:
             platform::ShowMessageBox("『ヴェルナール』\nvelunar " VELUNAR_VERSION_TEXT, kGameTitle,
@@ -358,6 +368,12 @@ int CGameApp::EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case platform::WM_PADBUTTON:
+            if (auto* w = m_Window.Platform())
+                for (const MSG& m : PadMessages(static_cast<platform::PadButton>(wParam),
+                                                lParam != 0, Mouse().Position()))
+                    w->PostMessage(m.message, m.wParam, m.lParam);
+            return 1;
         default:
             return 0;
     }
@@ -387,6 +403,31 @@ void CGameApp::TakeSnapshots() {
             platform::Trace("SNAPSHOT %s", path.c_str());
         }
     }
+    if (m_ScreenshotPending) TakeScreenshot();
+}
+
+void CGameApp::TakeScreenshot() {
+    m_ScreenshotPending = false;
+    platform::IWindow* w = m_Window.Platform();
+    if (!w) return;
+    const std::string pictures = screenshot::PicturesFolder(
+        [](const char* name) { return platform::EnvironmentVariable(name); },
+        [](const std::string& path, std::string& text) {
+            return platform::ReadWholeFile(path, text);
+        });
+    const std::string folder = screenshot::Folder(w->IsHeadless(), m_Paths.installDir, pictures);
+    if (folder.empty() || !platform::MakeDirectories(folder)) {
+        ErrorLog().Printf("CGameApp::TakeScreenshot フォルダ %s を作れません", folder.c_str());
+        return;
+    }
+    const std::string path =
+        screenshot::FreeName(folder, platform::LocalTimeText("%Y%m%d-%H%M%S"),
+                             [](const std::string& p) { return platform::FileExists(p); });
+    if (!w->SaveSnapshot(path)) {
+        ErrorLog().Printf("CGameApp::TakeScreenshot %s を書けません", path.c_str());
+        return;
+    }
+    platform::Trace("SCREENSHOT %s", path.c_str());
 }
 
 SystemVariableAccess CGameApp::SystemVariables() {

@@ -129,6 +129,8 @@ private:
     void Shutdown();
     void InjectScriptedInput();
     void TakeSnapshots();
+    // Writes the screenshot asked for by F12 or the menu (after the frame, as --snapshot).
+    void TakeScreenshot();
     int OnKeyUp(WPARAM key);
     int OnCommand(int id);
     bool AnyPlayTaskActive();
@@ -194,6 +196,7 @@ private:
     std::uint32_t m_Frame = 0;
     bool m_LoopEnded = false;
     bool m_QuitBeforeFirstFrame = false;
+    bool m_ScreenshotPending = false;
 };
 
 CGameApp* GameApp();

@@ -8,6 +8,7 @@
 #include "gfx/EffectTables.h"
 #include "platform/AudioDevice.h"
 #include "platform/Files.h"
+#include "platform/Gamepad.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -57,6 +58,11 @@ void CNVXApp::TraceInput(const MSG& msg) {
         case WM_MOUSEWHEEL: name = "WM_MOUSEWHEEL"; break;
         case WM_COMMAND: name = "WM_COMMAND"; break;
         case WM_SYSCOMMAND: name = "WM_SYSCOMMAND"; break;
+        case platform::WM_PADBUTTON:
+            platform::Trace("INPUT WM_PADBUTTON %s %d",
+                            platform::PadButtonName(static_cast<platform::PadButton>(msg.wParam)),
+                            msg.lParam != 0 ? 1 : 0);
+            return;
         default: return;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP ||

@@ -8,3 +8,4 @@ constexpr int kMenuTitle = 40088;     // "タイトル画面に戻る(&T)" (or b
 constexpr int kMenuExit = 40047;      // "終了(&X)"
 constexpr int kMenuSystem = 40121;    // "システム(&S)"
 constexpr int kMenuVersion = 40046;   // "ﾊﾞｰｼﾞｮﾝ情報(&V)"
+constexpr int kMenuScreenshot = 40190;  // "スクリーンショット(&P)" (added: saves the screen as PNG)

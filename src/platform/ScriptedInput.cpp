@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Files.h"
+#include "platform/Gamepad.h"
 
 namespace platform {
 
@@ -94,6 +95,14 @@ bool ScriptedInput::Parse(const std::string& text, std::string& error) {
             if (vk == 0) return bad("unknown key");
             if (action != "keyup") push(WM_KEYDOWN, vk, 1);
             if (action != "keydown") push(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+        } else if (action == "pad" || action == "paddown" || action == "padup") {
+            std::string name;
+            if (!(ls >> name)) return bad("expected pad button");
+            const PadButton button = PadButtonFromName(name);
+            if (button == PadButton::kCount) return bad("unknown pad button");
+            const auto b = static_cast<WPARAM>(button);
+            if (action != "padup") push(WM_PADBUTTON, b, 1);
+            if (action != "paddown") push(WM_PADBUTTON, b, 0);
         } else if (action == "answer") {
             std::string a;
             if (!(ls >> a)) return bad("expected ok or cancel");

@@ -5,6 +5,7 @@
 //   answer ok|cancel [TEXT] (for the next message box; with TEXT, for the
 //   next box whose text holds TEXT, which other boxes leave alone)
 //   | close | menu ID
+//   pad BUTTON | paddown BUTTON | padup BUTTON (gamepad, see platform/Gamepad.h)
 //
 // NAME: RETURN, ESCAPE, SPACE, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, CONTROL,
 // F1-F12, A-Z, 0-9. Frames count from 0 (the first frame-loop iteration);

@@ -73,6 +73,8 @@ bool SdlWindow::Create(const WindowOptions& options) {
         return false;
     }
 
+    m_Pads.Open();
+
     IMGUI_CHECKVERSION();
     m_Imgui = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_Imgui);
@@ -157,6 +159,7 @@ void SdlWindow::Cleanup() {
     m_Picture = nullptr;
     m_Renderer = nullptr;
     m_Window = nullptr;
+    m_Pads.Close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/ImGuiSdlRenderer.h"
 #include "platform/Menu.h"
+#include "platform/SdlGamepads.h"
 #include "platform/SdlKeys.h"
 #include "platform/Snapshot.h"
 #include "platform/Window.h"
@@ -128,6 +129,7 @@ class SdlWindow final : public IWindow {
     void HandleEvent(const SDL_Event& e);
     void HandleWindowEvent(const SDL_WindowEvent& e);
     void HandleMouseEvent(const SDL_Event& e);
+    void ApplyStick();  // the gamepad stick moves the pointer
     void HandleBoxEvent(const SDL_Event& e, SdlMessageBox& box);
     void Push(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -165,6 +167,7 @@ class SdlWindow final : public IWindow {
     MenuModel m_Menu;
     MenuSlide m_Slide;
     KeyTranslator m_Keys;
+    SdlGamepads m_Pads;
     int m_PointerX = -1, m_PointerY = -1;  // last pointer position from events, window pixels
     bool m_PointerInside = false;
     unsigned m_ButtonsDown = 0;    // SDL button mask as seen in events

@@ -41,7 +41,17 @@ void SdlWindow::Pump() {
     ImGui::SetCurrentContext(m_Imgui);
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
+    ApplyStick();
     if (m_NeedRepaint) RenderFrame();
+}
+
+void SdlWindow::ApplyStick() {
+    int dx = 0, dy = 0;
+    if (!m_Pads.StickMotion(SDL_GetTicks(), dx, dy)) return;
+    POINT p{m_GameW / 2, m_GameH / 2};
+    if (m_PointerX >= 0 && m_PointerY >= 0)
+        p = WindowToClient(m_PointerX, m_PointerY, Picture(), m_GameW, m_GameH);
+    SetCursorPos(p.x + dx, p.y + dy);
 }
 
 // Queues an input message. As with a system message queue, pointer moves and
@@ -63,6 +73,7 @@ void SdlWindow::Push(UINT message, WPARAM wParam, LPARAM lParam) {
 void SdlWindow::HandleEvent(const SDL_Event& e) {
     ImGui::SetCurrentContext(m_Imgui);
     ImGui_ImplSDL2_ProcessEvent(&e);
+    if (m_Pads.HandleEvent(e, [this](UINT m, WPARAM w, LPARAM l) { Push(m, w, l); })) return;
     switch (e.type) {
         case SDL_QUIT:  // a termination signal: the same request as the close button
             Push(WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -7,6 +7,7 @@
 #include "core/ErrorLog.h"
 #include "core/Mouse.h"
 #include "gfx/PixelFormat.h"
+#include "platform/TextHook.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/ScenarioState.h"
@@ -14,6 +15,7 @@
 #include "scene/Scene.h"
 #include "script/ScenarioSystem.h"
 #include "script/SjisText.h"
+#include "text/PageText.h"
 #include "text/TextRenderer.h"
 
 namespace {
@@ -145,6 +147,9 @@ bool CSelect::Open(int mode, TaskLink* waiter) {
     m_Link.Clear();
     StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityOverlay, waiter);
     platform::Trace("CHOICE list OPEN %d", m_Rows);
+    if (platform::TextHookEnabled())
+        platform::TextHookWrite(
+            TextHookChoice(st.choices, static_cast<int>(std::size(st.choices))));
     // The pointer may already lie on a row.
     const POINT pointer = Mouse().Position();
     m_MouseX = pointer.x, m_MouseY = pointer.y;

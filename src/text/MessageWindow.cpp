@@ -6,6 +6,7 @@
 #include "core/ErrorLog.h"
 #include "core/ResourceSource.h"
 #include "platform/Encoding.h"
+#include "platform/TextHook.h"
 #include "platform/Trace.h"
 #include "res/IconTable.h"
 #include "save/SystemData.h"
@@ -15,6 +16,7 @@
 #include "script/ScenarioHooks.h"
 #include "script/SjisText.h"
 #include "text/MessageLayout.h"
+#include "text/PageText.h"
 
 namespace {
 
@@ -610,24 +612,15 @@ void CMessageWindow::DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSur
 }
 
 void CMessageWindow::TracePage(const ScenarioState& state, int w) const {
-    if (!platform::TraceEnabled() || w < 0 || w >= kWindowCount) return;
+    if (w < 0 || w >= kWindowCount) return;
     const WindowTextRecord& rec = state.windows[w];
-    std::string sjis;
-    const int count = ClampCount(rec.charCount);
-    for (int i = 0; i < count; ++i) {
-        const CharEntry& c = rec.chars[i];
-        if (c.iconFlag) {
-            sjis += '{';
-            if (m_Svc.icons && c.iconNumber < m_Svc.icons->Count())
-                sjis += script::FieldText(m_Svc.icons->Row(c.iconNumber).iconName);
-            sjis += '}';
-        } else {
-            sjis.append(c.glyph, strnlen(c.glyph, 3));
-        }
+    if (platform::TextHookEnabled()) {
+        const std::string entry = TextHookPage(rec, m_Svc.icons);
+        if (!entry.empty()) platform::TextHookWrite(entry);
     }
-    std::string utf8 = platform::ToUtf8(sjis);
+    if (!platform::TraceEnabled()) return;
     std::string line;
-    for (char ch : utf8) {
+    for (char ch : PageTextUtf8(rec, m_Svc.icons, false)) {
         if (ch == '\n') {
             line += "\\n";
         } else if (ch != '\r') {

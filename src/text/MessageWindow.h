@@ -155,7 +155,7 @@ class CMessageWindow {
     void DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen);
     int WaitIconFrame() const { return (m_WaitTick / 3) % 15; }
 
-    // The trace line of a fully shown page.
+    // The trace line and the text hook entry of a fully shown page.
     void TracePage(const ScenarioState& state, int w) const;
 
     // The text layers (and the reveal canvas) are cleared by the rectangles

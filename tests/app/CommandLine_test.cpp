@@ -44,12 +44,16 @@ TEST(CommandLine, HarnessOptions) {
     EXPECT_EQ(cl.quitAfter, 30u);
     EXPECT_EQ(cl.scale, 2);
     EXPECT_EQ(cl.startScript, "main.txt");
+    EXPECT_TRUE(cl.textHook.empty());  // off unless asked for
+    CommandLine hooked;
+    ASSERT_TRUE(ParseArgs({"--text-hook", "stdout"}, hooked, error)) << error;
+    EXPECT_EQ(hooked.textHook, "stdout");
 }
 
 TEST(CommandLine, BadValuesAreRejected) {
     std::vector<std::vector<const char*>> bad = {
         {"--seed", "x"}, {"--snapshot", "10"}, {"--snapshot", ":a.png"}, {"--scale", "0"},
-        {"--quit-after"}, {"--bogus"}};
+        {"--quit-after"}, {"--bogus"}, {"--text-hook"}, {"--text-hook", ""}};
     for (const auto& args : bad) {
         CommandLine cl;
         std::string error;

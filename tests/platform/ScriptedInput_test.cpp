@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Gamepad.h"
+
 using platform::ScriptedInput;
 
 TEST(ScriptedInput, ParsesActionsIntoMessagesByFrameInFileOrder) {
@@ -90,4 +92,34 @@ TEST(ScriptedInput, KeyNames) {
                  {"NEXT", VK_NEXT},     {"CONTROL", VK_CONTROL}, {"F1", VK_F1},    {"F12", VK_F12},
                  {"a", 'A'},            {"Z", 'Z'},             {"F13", 0},       {"", 0}};
     for (const auto& c : cases) EXPECT_EQ(ScriptedInput::KeyCode(c.name), c.vk) << c.name;
+}
+
+TEST(ScriptedInput, PadButtonsArePressAndReleaseMessages) {
+    ScriptedInput in;
+    std::string error;
+    ASSERT_TRUE(in.Parse("2 pad a\n4 paddown RB\n6 padup rightshoulder\n", error)) << error;
+    struct {
+        std::uint32_t frame;
+        platform::PadButton button;
+        LPARAM pressed;
+    } expected[] = {{2, platform::PadButton::kA, 1},
+                    {2, platform::PadButton::kA, 0},
+                    {4, platform::PadButton::kRightShoulder, 1},
+                    {6, platform::PadButton::kRightShoulder, 0}};
+    std::vector<MSG> all;
+    for (std::uint32_t f : {2u, 4u, 6u}) {
+        auto m = in.TakeMessages(f);
+        ASSERT_EQ(m.size(), f == 2 ? 2u : 1u) << "frame " << f;
+        all.insert(all.end(), m.begin(), m.end());
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].message, platform::WM_PADBUTTON) << i;
+        EXPECT_EQ(all[i].wParam, static_cast<WPARAM>(expected[i].button)) << i;
+        EXPECT_EQ(all[i].lParam, expected[i].pressed) << i;
+    }
+    for (const char* line : {"1 pad", "1 pad Z", "1 padup GUIDE"}) {
+        ScriptedInput bad;
+        EXPECT_FALSE(bad.Parse(line, error)) << line;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
 }

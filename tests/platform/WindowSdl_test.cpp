@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gamepad.h"
 #include "platform/ScriptedInput.h"
 #include "platform/Snapshot.h"
 #include "platform/Window.h"
@@ -180,6 +181,40 @@ TEST_F(WindowSdlTest, KeysBecomeKeyMessagesAndAltEnterASystemKey) {
         EXPECT_EQ(msgs[i].message, expectMsg[i]) << i;
         EXPECT_EQ(msgs[i].wParam, expectKey[i]) << i;
         EXPECT_EQ(msgs[i].hwnd, m_Window->Handle());
+    }
+}
+
+TEST_F(WindowSdlTest, ControllerButtonsBecomePadMessagesAndStrayDevicesAreIgnored) {
+    auto push = [](Uint32 type, Uint8 button) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.which = 0;
+        e.cbutton.button = button;
+        e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    auto device = [](Uint32 type, Sint32 which) {
+        SDL_Event e{};
+        e.type = type;
+        e.cdevice.which = which;
+        SDL_PushEvent(&e);
+    };
+    device(SDL_CONTROLLERDEVICEADDED, 4711);    // no such device index
+    device(SDL_CONTROLLERDEVICEREMOVED, 4711);  // no such controller open
+    push(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A);
+    push(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_GUIDE);  // no use to the game
+    push(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A);
+    push(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    std::vector<MSG> msgs = DrainInput();
+    const WPARAM expectButton[] = {static_cast<WPARAM>(PadButton::kA),
+                                   static_cast<WPARAM>(PadButton::kA),
+                                   static_cast<WPARAM>(PadButton::kRightShoulder)};
+    const LPARAM expectPressed[] = {1, 0, 1};
+    ASSERT_EQ(msgs.size(), 3u);
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        EXPECT_EQ(msgs[i].message, WM_PADBUTTON) << i;
+        EXPECT_EQ(msgs[i].wParam, expectButton[i]) << i;
+        EXPECT_EQ(msgs[i].lParam, expectPressed[i]) << i;
     }
 }
 
