@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/NamedMutex.h"
 #include "platform/Trace.h"
+#include "platform/Versions.h"
 #include "platform/Window.h"
 
 namespace {
@@ -68,7 +69,7 @@ int VelunarMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("velunar %s\n", VELUNAR_VERSION_TEXT);
+        std::printf("velunar %s\n%s", VELUNAR_VERSION_TEXT, platform::LibraryVersions().c_str());
         return 0;
     }
     if (options.check) {

@@ -125,6 +125,8 @@ private:
     bool StartUp();
     void Shutdown();
     void InjectScriptedInput();
+    // Loads --input once (false with a message when it cannot be read).
+    bool LoadScriptedInput();
     void TakeSnapshots();
     int OnKeyUp(WPARAM key);
     int OnCommand(int id);
@@ -186,6 +188,7 @@ private:
     bool m_StartedUp = false;
     CConfirm m_Confirm;
     platform::ScriptedInput m_Input;
+    bool m_InputLoaded = false;
     std::uint32_t m_Frame = 0;
     bool m_LoopEnded = false;
     bool m_QuitBeforeFirstFrame = false;
