@@ -12,9 +12,34 @@
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"
-mkdir -p "$S" "$GAME"
+export XDG_DATA_HOME="$SCRATCH/data-home"
+mkdir -p "$S" "$GAME" "$XDG_DATA_HOME"
+chmod 777 "$SCRATCH" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+
+# How to run with the game folder read-only; the probe must fail under it.
+MODE=""
+if [ "$(id -u)" -ne 0 ]; then
+  MODE=perm
+  run_ro() { "$@"; }
+elif unshare -m --propagation private bash -c \
+  'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"' _ "$GAME" 2> /dev/null; then
+  MODE=mount
+  run_ro() { unshare -m --propagation private bash -c \
+    'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' _ "$GAME" "$@"; }
+elif command -v setpriv > /dev/null; then
+  # The unprivileged user may not reach the build tree: the program and the
+  # archives are copied into the scratch folder.
+  MODE=setpriv
+  mkdir -p "$SCRATCH/bin"
+  cp "$VELUNAR" "$SCRATCH/bin/velunar"
+  VELUNAR="$SCRATCH/bin/velunar"
+  run_ro() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$SCRATCH" "$@"; }
+fi
+
 cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
-for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
+for a in Pict Pict2 Bgm Se Voice; do
+  if [ "$MODE" = setpriv ]; then cp "$BUILD_DIR/demo/$a.arc" "$GAME/"; else ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; fi
+done
 cat > "$S/main.txt" <<'TXT'
 <SceneSet 第一話>
 <SystemIcon ON>
@@ -31,8 +56,6 @@ cat > "$S/main.txt" <<'TXT'
 #
 TXT
 "$BUILD_DIR/arctool" pack "$GAME/Script.arc" "$S" --sjis > /dev/null || fail "packing the script"
-export XDG_DATA_HOME="$SCRATCH/data-home"
-mkdir -p "$XDG_DATA_HOME"
 
 # Run 1, writable folder: to page 2, quick save (the Qセーブ icon), quit.
 printf '60 click 300 300\n120 click 650 460\n140 move 300 200\n' > "$SCRATCH/in1.txt"
@@ -46,23 +69,8 @@ expect_eq "$(ls -A "$XDG_DATA_HOME")" "" "a writable game folder keeps the playe
 
 listing() { (cd "$1" && find . \( -type f -o -type l \) -print0 | sort -z | xargs -0 md5sum); }
 listing "$GAME" > "$SCRATCH/before.txt"
+[ "$MODE" = perm ] && chmod -R a-w "$GAME"
 
-# How to run with the game folder read-only; the probe must fail under it.
-chmod 777 "$SCRATCH" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-MODE=""
-if [ "$(id -u)" -ne 0 ]; then
-  chmod -R a-w "$GAME"
-  MODE=perm
-  run_ro() { "$@"; }
-elif unshare -m --propagation private bash -c \
-  'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"' _ "$GAME" 2> /dev/null; then
-  MODE=mount
-  run_ro() { unshare -m --propagation private bash -c \
-    'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' _ "$GAME" "$@"; }
-elif command -v setpriv > /dev/null; then
-  MODE=setpriv
-  run_ro() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$SCRATCH" "$@"; }
-fi
 echo "read-only game folder by: ${MODE:-nothing}"
 [ -n "$MODE" ] || { fail "no way to make the game folder read-only"; finish; exit 1; }
 rc=0; run_ro touch "$GAME/probe" 2> /dev/null || rc=$?
