@@ -27,15 +27,19 @@ const char* CommandLine::Usage() {
            "  --snapshot FRAME:PNG    save the picture of that frame (repeatable)\n"
            "  --quit-after N          end after frame N\n"
            "  --start SCRIPT          start a new game with SCRIPT\n"
-           "  --scale N               window zoom (1-8)\n"
+           "  --scale N               window zoom (1-8), remembered for the next start\n"
            "  --fullscreen            start in full screen\n"
            "  --arc-key KEY           archive key\n"
            "  --audio-out FILE.wav    record the sound\n"
-           "  --check [--json]        check the game's scripts and data, then exit\n"
+           "  --check                 check the game's scripts and data, then exit\n"
+           "  --json                  with --check: the findings as JSON\n"
            "  --log                   write errorlog.txt and echo it to stderr\n"
            "  --text-hook stdout|FILE write every page and choice as UTF-8 text\n"
            "  -USEDIB, /USEDIB        plain DIB presentation\n"
-           "  --help, --version\n";
+           "  --data-dir DIR          keep saves, system data and settings in DIR\n"
+           "  --smooth                smooth (bilinear) full-screen scaling\n"
+           "  --help                  this list\n"
+           "  --version               the version and the libraries' versions\n";
 }
 
 bool CommandLine::Parse(int argc, char** argv, std::string& error) {
@@ -105,12 +109,17 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
                 return false;
             }
             scale = static_cast<int>(s);
+            hasScale = true;
         } else if (a == "--fullscreen") {
             fullScreen = true;
         } else if (a == "--arc-key") {
             if (!value(arcKey)) return false;
         } else if (a == "--audio-out") {
             if (!value(audioOut)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(dataDir)) return false;
+        } else if (a == "--smooth") {
+            smooth = true;
         } else if (a == "--check") {
             check = true;
         } else if (a == "--json") {

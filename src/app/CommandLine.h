@@ -18,6 +18,8 @@
 //   --check [--json]          check the game's scripts and data, print the findings, exit
 //   --log                     enable the error log ("errorlog.txt", echoed to stderr)
 //   --text-hook stdout|FILE   every completed page and choice as UTF-8 text
+//   --data-dir DIR            where saves, system data and settings go
+//   --smooth                  bilinear filtering when full screen scales by a fraction
 //   --help, --version
 #pragma once
 #include <cstdint>
@@ -41,9 +43,12 @@ struct CommandLine {
     std::uint32_t quitAfter = 0;
     std::string startScript;
     int scale = 1;
+    bool hasScale = false;  // --scale given (else the remembered one)
     bool fullScreen = false;
     std::string arcKey;
     std::string audioOut;
+    std::string dataDir;
+    bool smooth = false;
     bool log = false;
     std::string textHook;  // empty: off
     bool check = false;

@@ -14,6 +14,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/TextHook.h"
 #include "platform/Trace.h"
+#include "platform/Versions.h"
 #include "platform/Window.h"
 
 namespace {
@@ -69,7 +70,7 @@ int VelunarMain(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("velunar %s\n", VELUNAR_VERSION_TEXT);
+        std::printf("velunar %s\n%s", VELUNAR_VERSION_TEXT, platform::LibraryVersions().c_str());
         return 0;
     }
     if (options.check) {

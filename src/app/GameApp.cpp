@@ -2,6 +2,8 @@
 #include "app/Entry.h"
 #include "app/GamepadMap.h"
 #include "app/Screenshot.h"
+#include "app/GameLocation.h"
+#include "app/WindowPlace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,15 +46,11 @@ CGameApp::~CGameApp() {
 bool CGameApp::CheckSingleInstance() { return ::CheckSingleInstance(m_Mutex); }
 
 bool CGameApp::ReadInstallPaths() {
-    if (!m_Options.gameDir.empty()) {
-        if (!platform::IsDirectory(m_Options.gameDir)) {
-            platform::ShowMessageBox(kNotInstalledText, kGameTitle, MB_OK | MB_ICONERROR);
-            return false;
-        }
-        m_Paths = PathsForGameDir(m_Options.gameDir);
-        return true;
-    }
-    return ::ReadInstallPaths(m_Paths);
+    // The scripted input may already answer the question about the demo.
+    if (!LoadScriptedInput() || !LocateGame(m_Options, m_Paths)) return false;
+    PlacePlayerFiles(m_Options, m_Paths);
+    m_WindowPlaceFile = WindowPlaceFile(m_Paths.PlayerDir());
+    return true;
 }
 
 std::vector<platform::MenuItem> CGameApp::BuildMenu() {
@@ -146,12 +144,12 @@ void CGameApp::ConnectGameMain() {
     parts.effects = m_Effects.get();
     parts.icons = &m_IconTable;
     parts.pictureArchive = &PictArchive();
-    parts.installDir = m_Paths.installDir;
+    parts.installDir = m_Paths.PlayerDir();
     m_Stage = std::make_unique<CGameStage>(services, parts, *m_GameMain);
     m_Stage->Connect();
     m_GameMain->Init(services, m_Stage.get(), &m_Stage->Page());
     m_Saves =
-        std::make_unique<SaveSlots>(services, m_Paths.installDir, MakeSaveKey(m_Paths.saveKey));
+        std::make_unique<SaveSlots>(services, m_Paths.PlayerDir(), MakeSaveKey(m_Paths.saveKey));
     m_Saves->SetStage(m_Stage.get());
     m_GameMain->SetSaveSlots(m_Saves.get());
     m_SaveLoad = std::make_unique<CSaveLoadScreen>(
@@ -442,11 +440,11 @@ SystemVariableAccess CGameApp::SystemVariables() {
 }
 
 void CGameApp::PrepareSystemData() {
-    m_SystemData->Load(m_Paths.installDir, ScriptArchive(), SystemVariables());
+    m_SystemData->Load(m_Paths.PlayerDir(), ScriptArchive(), SystemVariables());
 }
 
 int CGameApp::InitReadText() {
-    m_ReadText.SetInstallDir(m_Paths.installDir);
+    m_ReadText.SetInstallDir(m_Paths.PlayerDir());
     if (!m_Paths.kidokuKey.empty()) m_ReadText.SetKey(m_Paths.kidokuKey);
     std::vector<std::string> members;
     for (const auto& e : ScriptArchive().Entries()) members.push_back(e.name);
@@ -489,12 +487,13 @@ bool CGameApp::StartUp() {
 }
 
 void CGameApp::Shutdown() {
+    RememberWindowPlace(m_Window.Platform(), m_Options.scale, m_WindowPlaceFile);
     if (auto* w = m_Window.Platform(); w && w->IsFullScreen()) w->SetFullScreen(false);
     std::int32_t values[SystemData::kVariableCount] = {};
     VariableStore& vars = m_Scenario->Variables();
     for (int i = 0; i < SystemData::kVariableCount; ++i) values[i] = vars.GetByIndex(i);
     const bool systemSaved =
-        m_SystemData->Save(m_Paths.installDir, values, SystemVariables().isSystem) != 0;
+        m_SystemData->Save(m_Paths.PlayerDir(), values, SystemVariables().isSystem) != 0;
     const bool readSaved = !m_ReadText.IsLoaded() || m_ReadText.Save() != 0;
     if (!systemSaved || !readSaved) TellSaveFailed(systemSaved, readSaved);
     m_Mutex.Release();
@@ -535,15 +534,20 @@ bool CGameApp::RunOneFrame() {
     return true;
 }
 
-int CGameApp::Run() {
-    if (!m_Options.inputFile.empty()) {
-        std::string error;
-        if (!m_Input.Load(m_Options.inputFile, error)) {
-            std::fprintf(stderr, "velunar: %s\n", error.c_str());
-            return 0;
-        }
-        platform::SetScriptedInput(&m_Input);
+bool CGameApp::LoadScriptedInput() {
+    if (m_Options.inputFile.empty() || m_InputLoaded) return true;
+    std::string error;
+    if (!m_Input.Load(m_Options.inputFile, error)) {
+        std::fprintf(stderr, "velunar: %s\n", error.c_str());
+        return false;
     }
+    platform::SetScriptedInput(&m_Input);
+    m_InputLoaded = true;
+    return true;
+}
+
+int CGameApp::Run() {
+    if (!LoadScriptedInput()) return 0;
     if (!BeginPlay()) return 0;  // its message has been shown; nothing is saved
     if (!m_QuitBeforeFirstFrame) {
         while (RunOneFrame()) {

@@ -128,6 +128,8 @@ private:
     bool StartUp();
     void Shutdown();
     void InjectScriptedInput();
+    // Loads --input once (false with a message when it cannot be read).
+    bool LoadScriptedInput();
     void TakeSnapshots();
     // Writes the screenshot asked for by F12 or the menu (after the frame, as --snapshot).
     void TakeScreenshot();
@@ -193,6 +195,7 @@ private:
     bool m_StartedUp = false;
     CConfirm m_Confirm;
     platform::ScriptedInput m_Input;
+    bool m_InputLoaded = false;
     std::uint32_t m_Frame = 0;
     bool m_LoopEnded = false;
     bool m_QuitBeforeFirstFrame = false;

@@ -82,7 +82,7 @@ int CGameApp::OpenArchivesAndTables() {
 }
 
 void CGameApp::ReadSettingsFile() {
-    const std::string folder = m_Paths.installDir + "sys/";
+    const std::string folder = m_Paths.PlayerDir() + "sys/";
     if (!platform::MakeDirectories(folder))
         ErrorLog().Printf("CGameApp::ReadSettingsFile %s を作れません", folder.c_str());
     const std::string path = folder + "setting.ini";
@@ -105,7 +105,7 @@ void CGameApp::ReadSettingsFile() {
 void CGameApp::RemoveStaleWrites() {
     const std::string registry = platform::RegistryKey::FileFor(platform::kGameRegistryKey);
     const std::size_t slash = registry.rfind('/');
-    const std::string folders[] = {m_Paths.installDir + "sys/", m_Paths.installDir + "save/",
+    const std::string folders[] = {m_Paths.PlayerDir() + "sys/", m_Paths.PlayerDir() + "save/",
                                    slash == std::string::npos ? "" : registry.substr(0, slash + 1)};
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;

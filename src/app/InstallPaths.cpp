@@ -40,6 +40,12 @@ bool CheckSingleInstance(platform::NamedMutex& mutex) {
 }
 
 bool ReadInstallPaths(InstallPaths& out) {
+    if (ReadRegistryPaths(out)) return true;
+    platform::ShowMessageBox(kNotInstalledText, kGameTitle, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool ReadRegistryPaths(InstallPaths& out) {
     platform::RegistryKey key;
     bool ok = key.Open(platform::kGameRegistryKey);
     ok = ok && key.GetString("INSTALL_PATH", out.installDir);
@@ -54,10 +60,7 @@ bool ReadInstallPaths(InstallPaths& out) {
     ok = ok && key.GetString("SE_ARC", out.seArc);
     ok = ok && key.GetDword("INSTALL_TYPE", out.installType);
     ok = ok && key.GetString("MEDIA_TYPE", out.mediaType);
-    if (!ok) {
-        platform::ShowMessageBox(kNotInstalledText, kGameTitle, MB_OK | MB_ICONERROR);
-        return false;
-    }
+    if (!ok) return false;
     key.GetString("ARC_KEY", out.arcKey);  // optional
     key.GetString("KIDOKU_KEY", out.kidokuKey);
     key.GetString("SAVE_KEY", out.saveKey);

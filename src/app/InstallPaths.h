@@ -21,6 +21,10 @@ struct InstallPaths {
     std::string arcKey;     // registry ARC_KEY when present, else empty
     std::string kidokuKey;  // registry KIDOKU_KEY when present, else empty
     std::string saveKey;    // registry SAVE_KEY when present, else empty
+    // Where the player's files go (see PlayerFiles.h); ends with '/'. The
+    // game folder unless that cannot be written or --data-dir says otherwise.
+    std::string dataDir;
+    const std::string& PlayerDir() const { return dataDir.empty() ? installDir : dataDir; }
 };
 
 // Refuses to run beside the launcher (with its message) or beside another
@@ -30,6 +34,8 @@ bool CheckSingleInstance(platform::NamedMutex& mutex);
 // Reads every value of the game's registry key; any missing value shows the
 // not-installed message and fails.
 bool ReadInstallPaths(InstallPaths& out);
+// The same without the message.
+bool ReadRegistryPaths(InstallPaths& out);
 
 // The paths of a game folder given on the command line (no registry).
 InstallPaths PathsForGameDir(const std::string& dir);

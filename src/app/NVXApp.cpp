@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/WindowPlace.h"
 #include "core/ErrorLog.h"
 #include "core/Mouse.h"
 #include "gfx/EffectTables.h"
@@ -98,7 +99,7 @@ bool CNVXApp::Open(int width, int height, unsigned caps, int useDib) {
     options.titleUtf8 = "『ヴェルナール』";
     options.width = width;
     options.height = height;
-    options.scale = m_Options.scale;
+    m_Options.scale = ApplyWindowPlace(options, m_Options, m_WindowPlaceFile);
     options.startFullScreen = false;
     if (!m_Window.Create(options, m_Options.headless)) {
         platform::ShowMessageBox("Create Window error.", "err", MB_OK);

@@ -1,6 +1,7 @@
 // The engine-level application object: window, task list, presentation and
 // sound device. The game-level object (CGameApp) derives from it.
 #pragma once
+#include <string>
 #include <utility>
 
 #include "app/CommandLine.h"
@@ -54,6 +55,8 @@ protected:
     CSoundManager m_SoundManager;
     CNVXWindow m_Window;
     CommandLine m_Options;
+    // Where the window's zoom and position are remembered (empty: nowhere).
+    std::string m_WindowPlaceFile;
     int m_ExitCode = 0;
 };
 

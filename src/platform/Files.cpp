@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -289,6 +290,23 @@ std::string ExecutableDirectory() {
     std::string p(buf);
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? CurrentDirectory() : p.substr(0, slash + 1);
+}
+
+bool CanCreateFileIn(const std::string& dir) {
+    const std::string probe = JoinPath(dir, ".velunar-write-probe." + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string out = real;
+    std::free(real);
+    return out;
 }
 
 }  // namespace platform

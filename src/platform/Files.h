@@ -60,6 +60,12 @@ void SetWriteFaultHook(WriteFaultHook hook);
 // Names (not paths) of the entries of a folder; empty when unreadable.
 std::vector<std::string> ListDirectory(const std::string& path);
 
+// True when a new file can be created in dir (one is made and removed
+// again): permission bits alone say nothing for root or a read-only mount.
+bool CanCreateFileIn(const std::string& dir);
+// The absolute path with links resolved; path itself when it does not exist.
+std::string RealPath(const std::string& path);
+
 // Current directory, ending with '/'.
 std::string CurrentDirectory();
 // Folder of the running program, ending with '/'.

@@ -29,6 +29,9 @@ struct WindowOptions {
     int height = 600;
     int scale = 1;             // integer zoom of the window
     bool startFullScreen = false;
+    bool hasPosition = false;  // place the window at (x, y) instead of centring it
+    int x = 0, y = 0;
+    bool smooth = false;  // bilinear filtering when full screen scales by a fraction
 };
 
 class IWindow {
@@ -62,6 +65,9 @@ public:
     virtual bool IsFullScreen() const = 0;
     virtual int DesktopWidth() const = 0;
     virtual int DesktopHeight() const = 0;
+    // Top-left corner of the window on the desktop (after Destroy: where it
+    // last stood out of full screen); false when there is none.
+    virtual bool Position(int& x, int& y) const { return false; }
 
     // Pointer.
     virtual void SetCapture() = 0;

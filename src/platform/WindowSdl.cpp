@@ -53,11 +53,42 @@ unsigned NextCodePoint(const std::string& s, size_t& i) {
 
 SdlWindow::~SdlWindow() { Destroy(); }
 
+namespace {
+
+// True when a good part of the window's title bar area would be on one of
+// the displays (a remembered place from a monitor since unplugged is not).
+bool PlaceOnSomeDisplay(int x, int y, int w, int h) {
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayUsableBounds(i, &bounds) != 0 && SDL_GetDisplayBounds(i, &bounds) != 0)
+            continue;
+        const SDL_Rect top{x, y, std::min(w, 200), std::min(h, 40)};
+        SDL_Rect common{};
+        if (SDL_IntersectRect(&top, &bounds, &common) && common.w * common.h * 2 >= top.w * top.h)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SdlWindow::Position(int& x, int& y) const {
+    if (m_Window) {
+        SDL_GetWindowPosition(m_Window, &x, &y);
+        return true;
+    }
+    x = m_LastX;
+    y = m_LastY;
+    return m_HasLastPosition;
+}
+
 bool SdlWindow::Create(const WindowOptions& options) {
     Destroy();
     m_GameW = std::max(1, options.width);
     m_GameH = std::max(1, options.height);
     m_Scale = std::clamp(options.scale, 1, 8);
+    m_Smooth = options.smooth;
     m_UiScale = static_cast<float>(std::min(m_Scale, 2));
     m_FrameW = m_GameW;
     m_FrameH = m_GameH;
@@ -107,9 +138,13 @@ bool SdlWindow::Create(const WindowOptions& options) {
 
     m_FullScreen = options.startFullScreen;
     Uint32 flags = SDL_WINDOW_SHOWN | (options.startFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_Window =
-        SDL_CreateWindow(options.titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         m_GameW * m_Scale, m_GameH * m_Scale + MenuReserve(), flags);
+    const int windowW = m_GameW * m_Scale, windowH = m_GameH * m_Scale + MenuReserve();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (options.hasPosition && PlaceOnSomeDisplay(options.x, options.y, windowW, windowH)) {
+        x = options.x;
+        y = options.y;
+    }
+    m_Window = SDL_CreateWindow(options.titleUtf8.c_str(), x, y, windowW, windowH, flags);
     if (!m_Window) {
         std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
         Cleanup();
@@ -167,6 +202,11 @@ void SdlWindow::Destroy() {
     if (!m_Window && !m_Imgui) return;
     if (m_Captured && m_Window) SDL_CaptureMouse(SDL_FALSE);
     m_Captured = false;
+    // Where the window stood, for whoever remembers it after the window is gone.
+    if (m_Window && !m_FullScreen) {
+        SDL_GetWindowPosition(m_Window, &m_LastX, &m_LastY);
+        m_HasLastPosition = true;
+    }
     Cleanup();
     m_FullScreen = false;
     m_Slide.Hide();
@@ -311,9 +351,11 @@ void SdlWindow::RenderFrame() {
     SDL_RenderClear(m_Renderer);
     if (m_Picture) {
         PictureRect r = Picture();
-        // Whole multiples stay sharp; other sizes (full screen) are smoothed.
+        // Whole multiples stay sharp; other sizes (full screen) are smoothed
+        // only when asked for.
         bool whole = r.w % m_FrameW == 0 && r.h % m_FrameH == 0;
-        SDL_SetTextureScaleMode(m_Picture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(m_Picture,
+                                whole || !m_Smooth ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect dst{r.x, r.y, r.w, r.h};
         SDL_RenderCopy(m_Renderer, m_Picture, nullptr, &dst);
     }

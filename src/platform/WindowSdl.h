@@ -63,6 +63,7 @@ class SdlWindow final : public IWindow {
         return m_Window ? reinterpret_cast<HWND>(const_cast<SdlWindow*>(this)) : nullptr;
     }
     bool IsHeadless() const override { return false; }
+    bool Position(int& x, int& y) const override;
 
     bool PeekMessage(MSG* msg) override;
     bool GetMessage(MSG* msg) override;
@@ -152,6 +153,9 @@ class SdlWindow final : public IWindow {
 
     int m_GameW = 800, m_GameH = 600;
     int m_Scale = 1;
+    bool m_Smooth = false;  // bilinear when the picture is scaled by a fraction
+    bool m_HasLastPosition = false;  // the window's place when it was destroyed
+    int m_LastX = 0, m_LastY = 0;
     float m_UiScale = 1;
     int m_BarHeight = 0;
     bool m_FullScreen = false;

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -60,6 +62,42 @@ TEST(CommandLine, BadValuesAreRejected) {
         EXPECT_FALSE(ParseArgs(args, cl, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, PlayerFolderAndWindowOptions) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--data-dir", "/tmp/x", "--smooth"}, cl, error)) << error;
+    EXPECT_EQ(cl.dataDir, "/tmp/x");
+    EXPECT_TRUE(cl.smooth);
+    EXPECT_FALSE(cl.hasScale);
+    EXPECT_EQ(cl.scale, 1);
+    CommandLine scaled;
+    ASSERT_TRUE(ParseArgs({"--scale", "3"}, scaled, error)) << error;
+    EXPECT_TRUE(scaled.hasScale);
+    EXPECT_FALSE(ParseArgs({"--data-dir"}, scaled, error));
+}
+
+// Every option the parser knows has a line of its own in the help: the
+// parser's option names are read from its source.
+TEST(CommandLine, HelpHasOneLinePerOption) {
+    std::string source;
+    ASSERT_TRUE(platform::ReadWholeFile(VELUNAR_SOURCE_DIR "/src/app/CommandLine.cpp", source));
+    const std::string usage = CommandLine::Usage();
+    int seen = 0;
+    for (std::size_t at = source.find("a == \"--"); at != std::string::npos;
+         at = source.find("a == \"--", at + 1)) {
+        const std::size_t start = at + 6, end = source.find('"', start);
+        const std::string option = source.substr(start, end - start);
+        ++seen;
+        EXPECT_NE(usage.find("\n  " + option + " "), std::string::npos)
+            << option << " has no line of its own in the help";
+    }
+    EXPECT_GE(seen, 20) << "the option names were not found in the parser's source";
 }
 
 }  // namespace

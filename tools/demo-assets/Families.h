@@ -27,5 +27,6 @@ void WriteScreens(Output& out);      // title, save/load, system, extras, traini
 void WriteMusic(Output& out);        // bgm/
 void WriteSounds(Output& out);       // se/ and voice/
 void WriteMovie(Output& out);        // Movie/velunar_OP.mpg
+void WriteIcon(Output& out);         // icon/velunar.png (the installed program's icon)
 
 }  // namespace demo

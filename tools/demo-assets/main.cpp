@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         {"effects", demo::WriteEffects},         {"game ui", demo::WriteGameUi},
         {"screens", demo::WriteScreens},         {"music", demo::WriteMusic},
         {"sounds", demo::WriteSounds},           {"movie", demo::WriteMovie},
+        {"icon", demo::WriteIcon},
     };
     bool verbose = std::getenv("DEMO_ASSETS_VERBOSE") != nullptr;
     for (const Step& s : steps) {
