@@ -12,8 +12,8 @@ inline void CopyFixed(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, s, N);
 }
 
-// Copies one match of len bytes to dst[out..], taken from dist bytes back.
-// Bytes before the start of the output are the ring's initial zeros.
+// Copies one match of exactly len bytes to dst[out..], taken from dist bytes
+// back. Bytes before the start of the output are the ring's initial zeros.
 inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std::size_t len) {
     std::uint8_t* d = dst + out;
     if (dist > out) {
@@ -55,49 +55,85 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std:
     }
 }
 
+// Bytes a copy in the group loop may write past the end of its item. They
+// are always overwritten by later output: see Decode.
+constexpr std::size_t kSpill = 32;
+
+// Copies one match of len (3..18) bytes from dist back, where the output has
+// at least dist bytes before d and kSpill bytes after the match. May write
+// up to kSpill bytes past d + len.
+inline void CopyMatchSpill(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    const std::uint8_t* s = d - dist;
+    if (dist >= 16) {
+        // The second chunk reads at most two bytes written by the first.
+        CopyFixed<16>(d, s);
+        CopyFixed<16>(d + 16, s + 16);
+    } else if (dist >= 8) {
+        CopyFixed<8>(d, s);
+        CopyFixed<8>(d + 8, s + 8);
+        CopyFixed<8>(d + 16, s + 16);
+    } else if (dist == 1) {
+        std::uint64_t v = 0x0101010101010101ull * s[0];
+        CopyFixed<8>(d, reinterpret_cast<const std::uint8_t*>(&v));
+        CopyFixed<8>(d + 8, reinterpret_cast<const std::uint8_t*>(&v));
+        CopyFixed<8>(d + 16, reinterpret_cast<const std::uint8_t*>(&v));
+    } else {
+        // A short repeating pattern: chunks no longer than the distance only
+        // read bytes that are already written.
+        if (dist >= 4) {
+            for (std::size_t k = 0; k < len; k += 4) CopyFixed<4>(d + k, s + k);
+        } else {
+            for (std::size_t k = 0; k < len; ++k) d[k] = s[k];
+        }
+    }
+}
+
 }  // namespace
 
+// Far from both ends a group of eight items is decoded without bounds checks
+// and with copies that may spill up to kSpill bytes past the item they
+// belong to. A group starts there only when the output has room for the group
+// and the spill, and the input holds the group plus kTrail more bytes: the
+// decoder then goes on to produce more than kSpill further bytes (or fills the
+// output), so every spilled byte is overwritten with its real value and a
+// stream that ends early still leaves the bytes after its output untouched.
+// kTrail: 40 input bytes always yield at least 33 output bytes (at most one
+// flag byte per eight items and one cut item at the very end).
 DecodeResult Decode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst,
                     std::size_t dstSize) {
+    constexpr std::size_t kTrail = 40;
     std::size_t in = 0;
     std::size_t out = 0;
     while (out < dstSize && in < srcSize) {
         unsigned flags = src[in++];
-        // Far from both ends a group of eight items (at most 16 input and
-        // 8 * 18 output bytes) needs no bounds checks.
-        if (srcSize - in >= 16 && dstSize - out >= 8 * kMaxMatch) {
+        if (srcSize - in >= 16 + kTrail && dstSize - out >= 8 * kMaxMatch + kSpill) {
             unsigned left = 8;
             while (left) {
-                // A run of literals is copied at once (exactly its length,
-                // so a stream that ends early leaves the rest untouched).
+                // A run of literals: eight bytes copied, the run's length kept.
                 unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
                 if (run) {
                     if (run > left) run = left;
-                    if (run == 8) {
-                        CopyFixed<8>(dst + out, src + in);
-                    } else if (run >= 4) {
-                        CopyFixed<4>(dst + out, src + in);
-                        CopyFixed<4>(dst + out + run - 4, src + in + run - 4);
-                    } else {
-                        for (unsigned k = 0; k < run; ++k) dst[out + k] = src[in + k];
-                    }
+                    CopyFixed<8>(dst + out, src + in);
                     in += run;
                     out += run;
                     flags >>= run;
                     left -= run;
-                } else {
-                    std::size_t b0 = src[in];
-                    std::size_t b1 = src[in + 1];
-                    in += 2;
-                    std::size_t pos = b0 | ((b1 & 0xF0) << 4);
-                    std::size_t len = (b1 & 0x0F) + kMinMatch;
-                    std::size_t dist = (kRingStart + out - pos) & kRingMask;
-                    if (dist == 0) dist = kRingSize;
-                    CopyMatch(dst, out, dist, len);
-                    out += len;
-                    flags >>= 1;
-                    --left;
+                    if (!left) break;
                 }
+                const std::size_t b0 = src[in];
+                const std::size_t b1 = src[in + 1];
+                in += 2;
+                const std::size_t pos = b0 | ((b1 & 0xF0) << 4);
+                const std::size_t len = (b1 & 0x0F) + kMinMatch;
+                std::size_t dist = (kRingStart + out - pos) & kRingMask;
+                if (dist == 0) dist = kRingSize;
+                if (dist > out)
+                    CopyMatch(dst, out, dist, len);  // reaches into the ring's initial zeros
+                else
+                    CopyMatchSpill(dst + out, dist, len);
+                out += len;
+                flags >>= 1;
+                --left;
             }
             continue;
         }
