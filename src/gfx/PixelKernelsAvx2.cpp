@@ -60,6 +60,7 @@ inline __m256i AlphaBlend8(__m256i sv, __m256i dv, __m256i rep) {
     const __m256i r = _mm256_or_si256(re, _mm256_slli_epi16(ro, 8));
     return _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi8(rep, _mm256_set1_epi8(-1)));
 }
+inline __m256i Bcast64(const std::uint8_t* p) { return _mm256_set1_epi64x(static_cast<long long>(Ld64(p))); }
 // Each of the 8 alpha bytes held in a 64-bit element (all four elements the
 // same) spread to the four bytes of its pixel.
 inline __m256i Replicate8(__m256i a64) {
@@ -88,18 +89,14 @@ void Alpha32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* a, int 
             Store(dp + 96, Load(sp + 96));
             continue;
         }
-        Store(dp, AlphaBlend8(Load(sp), Load(dp), Replicate8(_mm256_permute4x64_epi64(av, 0x00))));
-        Store(dp + 32, AlphaBlend8(Load(sp + 32), Load(dp + 32),
-                                   Replicate8(_mm256_permute4x64_epi64(av, 0x55))));
-        Store(dp + 64, AlphaBlend8(Load(sp + 64), Load(dp + 64),
-                                   Replicate8(_mm256_permute4x64_epi64(av, 0xAA))));
-        Store(dp + 96, AlphaBlend8(Load(sp + 96), Load(dp + 96),
-                                   Replicate8(_mm256_permute4x64_epi64(av, 0xFF))));
+        // The alpha bytes are broadcast again from memory (a load, not a shuffle).
+        for (int k = 0; k < 4; ++k)
+            Store(dp + k * 32, AlphaBlend8(Load(sp + k * 32), Load(dp + k * 32), Replicate8(Bcast64(a + i + k * 8))));
     }
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t av = Ld64(a + i);
         if (av == 0) continue;
-        const __m256i rep = Replicate8(_mm256_set1_epi64x(static_cast<long long>(av)));
+        const __m256i rep = Replicate8(Bcast64(a + i));
         Store(d + i * 4, AlphaBlend8(Load(s + i * 4), Load(d + i * 4), rep));
     }
     ReferenceKernels().alpha32(d + i * 4, s + i * 4, a + i, n - i);

@@ -107,33 +107,40 @@ DecodeResult Decode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* 
     while (out < dstSize && in < srcSize) {
         unsigned flags = src[in++];
         if (srcSize - in >= 16 + kTrail && dstSize - out >= 8 * kMaxMatch + kSpill) {
+            // Steps of one literal run (copied as one 16-byte chunk, its
+            // length kept) and the match after it. A match is a 16-byte chunk
+            // too (two for 17 or 18 bytes); only matches whose source overlaps
+            // the chunk, or that reach the ring's initial zeros, take the
+            // careful path.
             unsigned left = 8;
-            while (left) {
-                // A run of literals: eight bytes copied, the run's length kept.
-                unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
-                if (run) {
-                    if (run > left) run = left;
-                    CopyFixed<8>(dst + out, src + in);
-                    in += run;
-                    out += run;
-                    flags >>= run;
-                    left -= run;
-                    if (!left) break;
-                }
+            for (;;) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
+                CopyFixed<16>(dst + out, src + in);
+                in += run;
+                out += run;
+                if (run >= left) break;
+                left -= run + 1;
+                flags >>= run + 1;
                 const std::size_t b0 = src[in];
                 const std::size_t b1 = src[in + 1];
                 in += 2;
                 const std::size_t pos = b0 | ((b1 & 0xF0) << 4);
                 const std::size_t len = (b1 & 0x0F) + kMinMatch;
                 std::size_t dist = (kRingStart + out - pos) & kRingMask;
-                if (dist == 0) dist = kRingSize;
-                if (dist > out)
-                    CopyMatch(dst, out, dist, len);  // reaches into the ring's initial zeros
-                else
-                    CopyMatchSpill(dst + out, dist, len);
+                dist = dist ? dist : kRingSize;
+                if (__builtin_expect(dist < (len < 16 ? len : 16) || dist > out, 0)) {
+                    if (dist > out)
+                        CopyMatch(dst, out, dist, len);  // reaches into the ring's initial zeros
+                    else
+                        CopyMatchSpill(dst + out, dist, len);
+                } else {
+                    // The second chunk reads only bytes the first one wrote
+                    // (see CopyMatchSpill).
+                    CopyFixed<16>(dst + out, dst + out - dist);
+                    if (len > 16) CopyFixed<16>(dst + out + 16, dst + out + 16 - dist);
+                }
                 out += len;
-                flags >>= 1;
-                --left;
+                if (!left) break;
             }
             continue;
         }
