@@ -78,13 +78,12 @@ inline void CopyMatchSpill(std::uint8_t* d, std::size_t dist, std::size_t len) {
         CopyFixed<8>(d + 8, reinterpret_cast<const std::uint8_t*>(&v));
         CopyFixed<8>(d + 16, reinterpret_cast<const std::uint8_t*>(&v));
     } else {
-        // A short repeating pattern: chunks no longer than the distance only
-        // read bytes that are already written.
-        if (dist >= 4) {
-            for (std::size_t k = 0; k < len; k += 4) CopyFixed<4>(d + k, s + k);
-        } else {
-            for (std::size_t k = 0; k < len; ++k) d[k] = s[k];
-        }
+        // A pattern of 2 to 7 bytes: the first eight bytes one at a time,
+        // then 8-byte copies from a whole number of periods back, each
+        // reading only bytes already written.
+        for (std::size_t k = 0; k < 8; ++k) d[k] = s[k];
+        const std::size_t period = dist * (8 / dist);
+        for (std::size_t k = period; k < len; k += period) CopyFixed<8>(d + k, d + k - period);
     }
 }
 
