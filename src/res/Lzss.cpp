@@ -11,6 +11,14 @@ template <std::size_t N>
 inline void CopyFixed(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, s, N);
 }
+// The same for ranges that may overlap: all N bytes are read before any is
+// written (one load and one store once compiled).
+template <std::size_t N>
+inline void CopyThrough(std::uint8_t* d, const std::uint8_t* s) {
+    std::uint8_t t[N];
+    std::memcpy(t, s, N);
+    std::memcpy(d, t, N);
+}
 
 // Copies one match of exactly len bytes to dst[out..], taken from dist bytes
 // back. Bytes before the start of the output are the ring's initial zeros.
@@ -83,7 +91,7 @@ inline void CopyMatchSpill(std::uint8_t* d, std::size_t dist, std::size_t len) {
         // reading only bytes already written.
         for (std::size_t k = 0; k < 8; ++k) d[k] = s[k];
         const std::size_t period = dist * (8 / dist);
-        for (std::size_t k = period; k < len; k += period) CopyFixed<8>(d + k, d + k - period);
+        for (std::size_t k = period; k < len; k += period) CopyThrough<8>(d + k, d + k - period);
     }
 }
 
@@ -135,8 +143,8 @@ DecodeResult Decode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* 
                 } else {
                     // The second chunk reads only bytes the first one wrote
                     // (see CopyMatchSpill).
-                    CopyFixed<16>(dst + out, dst + out - dist);
-                    if (len > 16) CopyFixed<16>(dst + out + 16, dst + out + 16 - dist);
+                    CopyThrough<16>(dst + out, dst + out - dist);
+                    if (len > 16) CopyThrough<16>(dst + out + 16, dst + out + 16 - dist);
                 }
                 out += len;
                 if (!left) break;
