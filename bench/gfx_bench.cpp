@@ -1,9 +1,13 @@
 // Speed of the hot pixel operations on an 800 x 600 frame in format 8888.
-// After the run the ratios to a memcpy of one frame (and to SDL's per-pixel
-// alpha blit) are printed, so that runs on different machines compare.
-#include <cstdlib>
+// After the run the ratios to a memcpy of one frame are printed, with the
+// same operations done by SDL and by pixman in the same process beside the
+// alpha blit and the stretched blit, so that runs on different machines
+// compare.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +19,7 @@
 
 #include "gfx/DirectDrawSurface.h"
 #include "gfx/PixelKernels.h"
+#include "MedianReporter.h"
 
 namespace {
 
@@ -155,52 +160,119 @@ void BM_StretchBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchBlit)->Arg(0)->Arg(1)->ArgName("fast");
 
-// Keeps each benchmark's CPU time per iteration to print the ratios afterwards:
-// the median of the repetitions when run with --benchmark_repetitions=N, else
-// the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[name] = r.GetAdjustedCPUTime();
-                fromMedian.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !fromMedian.count(name)) {
-                times[name] = r.GetAdjustedCPUTime();  // replaced by the median when one follows
-            }
+// ---------------------------------------------------------------- peers
+
+// The source picture with its alpha as premultiplied a8r8g8b8 (what pixman and
+// SDL blend from), w x h from the top-left of the 800 x 600 source at (ox, oy).
+std::vector<std::uint32_t> Premultiplied(int w, int h, int ox, int oy) {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = P().src.GetPixel(ox + x, oy + y);
+            const std::uint32_t a = P().src.Alpha().At(ox + x, oy + y);
+            const std::uint32_t r = (c >> 16 & 255) * a / 255, g = (c >> 8 & 255) * a / 255,
+                                b = (c & 255) * a / 255;
+            px[static_cast<std::size_t>(y) * w + x] = a << 24 | r << 16 | g << 8 | b;
         }
-        ConsoleReporter::ReportRuns(runs);
+    return px;
+}
+
+std::vector<std::uint32_t> Frame() {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        std::memcpy(&px[static_cast<std::size_t>(y) * kW], P().dst.PixelRow(y), kW * 4);
+    return px;
+}
+
+// pixman OVER of the premultiplied picture onto an x8r8g8b8 frame.
+void BM_PixmanOver(benchmark::State& state) {
+    std::vector<std::uint32_t> s = Premultiplied(kW, kH, 0, 0), d = Frame();
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, s.data(), kW * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, d.data(), kW * 4);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
     }
-    std::map<std::string, double> times;
-    std::set<std::string> fromMedian;
-};
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    Done(state);
+}
+BENCHMARK(BM_PixmanOver);
+
+// pixman bilinear OVER of a 640 x 480 picture scaled to cover the frame.
+void BM_PixmanBilinearOver(benchmark::State& state) {
+    std::vector<std::uint32_t> s = Premultiplied(640, 480, 80, 60), d = Frame();
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 640, 480, s.data(), 640 * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, d.data(), kW * 4);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(640.0 / kW),
+                                pixman_double_to_fixed(480.0 / kH));
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    Done(state);
+}
+BENCHMARK(BM_PixmanBilinearOver);
+
+// SDL's scaled blit with blending (SDL scales surfaces by nearest pixel).
+void BM_SdlBlitScaled(benchmark::State& state) {
+    std::vector<std::uint32_t> s = Premultiplied(640, 480, 80, 60);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+    for (int y = 0; y < 480; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(src->pixels) + y * src->pitch,
+                    &s[static_cast<std::size_t>(y) * 640], 640 * 4);
+    for (int y = 0; y < kH; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(dst->pixels) + y * dst->pitch, P().dst.PixelRow(y),
+                    kW * 4);
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    SDL_Rect whole{0, 0, kW, kH};
+    for (auto _ : state) {
+        SDL_BlitScaled(src, nullptr, dst, &whole);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+    Done(state);
+}
+BENCHMARK(BM_SdlBlitScaled);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     P();
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    auto find = [&](const std::string& name) {
-        auto it = t.find(name);
-        return it == t.end() ? 0.0 : it->second;
-    };
-    const double memcpyTime = find("BM_Memcpy"), sdl = find("BM_SdlAlphaBlit");
-    std::printf(
-        "\nRatios of CPU time per frame (%s) to a memcpy of one 800x600x4 frame; alpha blit also "
-        "against SDL:\n",
-        reporter.fromMedian.empty() ? "one run each" : "median of the repetitions");
+    const auto& t = reporter.cpu;
+    auto find = [&](const std::string& name) { return reporter.Cpu(name); };
+    const double memcpyTime = find("BM_Memcpy");
+    std::printf("\nRatios of CPU time per frame (%s) to a memcpy of one 800x600x4 frame:\n",
+                reporter.Source());
     for (const auto& [name, time] : t) {
-        if (memcpyTime > 0)
-            std::printf("  %-32s %7.3f ms  %6.2f x memcpy", name.c_str(), time / 1e6,
-                        time / memcpyTime);
-        if (name == "BM_Blit/fast:1/mode:2" && sdl > 0)
-            std::printf("   SDL is %.1f x slower", sdl / time);
+        std::printf("  %-32s %7.3f ms", name.c_str(), time / 1e6);
+        if (memcpyTime > 0) std::printf("  %6.2f x memcpy", time / memcpyTime);
         std::printf("\n");
     }
+    // Each kernel beside the same operation by the peers, in the same run.
+    auto peer = [&](const char* what, const char* ours, const char* other, const char* label) {
+        const double a = find(ours), b = find(other);
+        if (a > 0 && b > 0)
+            std::printf("  %-28s ours %7.3f ms, %-24s %7.3f ms: ours takes %.2f x its time\n", what,
+                        a / 1e6, label, b / 1e6, a / b);
+    };
+    std::printf("\nAgainst the peers:\n");
+    peer("alpha blit 800x600", "BM_Blit/fast:1/mode:2", "BM_PixmanOver", "pixman OVER");
+    peer("alpha blit 800x600", "BM_Blit/fast:1/mode:2", "BM_SdlAlphaBlit", "SDL_BlitSurface blend");
+    peer("stretch 640x480->800x600", "BM_StretchBlit/fast:1", "BM_PixmanBilinearOver",
+         "pixman bilinear OVER");
+    peer("stretch 640x480->800x600", "BM_StretchBlit/fast:1", "BM_SdlBlitScaled",
+         "SDL_BlitScaled blend");
     benchmark::Shutdown();
     return 0;
 }

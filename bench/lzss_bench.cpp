@@ -1,13 +1,16 @@
 // Speed of LZSS decoding on a 20 MB mix of 24-bit pictures and Shift-JIS
-// script text, against the plain ring-buffer decoder and memcpy of the same
-// output. Bytes per second are output bytes.
+// script text, against a textbook ring-buffer decoder, the library's own
+// byte-by-byte reference decoder and memcpy of the same output. Bytes per
+// second are output bytes; the ratios are printed after the run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "res/Lzss.h"
 
 namespace {
@@ -148,6 +151,59 @@ void BM_LzssDecodeReference(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(c.total));
 }
 
+// The decoder as textbooks give it: a 4096-byte ring written as the output
+// is produced, matches read back from the ring one byte at a time, the flag
+// byte's bits counted with a marker in bit 8.
+std::size_t TextbookDecode(const std::uint8_t* in, std::size_t inSize, std::uint8_t* out,
+                           std::size_t outSize) {
+    constexpr unsigned N = 4096, F = 18, Threshold = 2;
+    std::uint8_t text[N];
+    std::memset(text, 0, N);
+    unsigned r = N - F, flags = 0;
+    std::size_t i = 0, o = 0;
+    for (;;) {
+        if (((flags >>= 1) & 256) == 0) {
+            if (i >= inSize) break;
+            flags = in[i++] | 0xff00;
+        }
+        if (flags & 1) {
+            if (i >= inSize || o >= outSize) break;
+            const std::uint8_t c = in[i++];
+            out[o++] = c;
+            text[r++] = c;
+            r &= N - 1;
+        } else {
+            if (i + 2 > inSize) break;
+            unsigned p = in[i++];
+            unsigned j = in[i++];
+            p |= (j & 0xf0) << 4;
+            j = (j & 0x0f) + Threshold;
+            for (unsigned k = 0; k <= j; ++k) {
+                if (o >= outSize) return o;
+                const std::uint8_t c = text[(p + k) & (N - 1)];
+                out[o++] = c;
+                text[r++] = c;
+                r &= N - 1;
+            }
+        }
+    }
+    return o;
+}
+
+void BM_LzssDecodeTextbook(benchmark::State& state) {
+    const Corpus& c = Data();
+    std::vector<Bytes> out;
+    for (const auto& p : c.plain) out.emplace_back(p.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < c.plain.size(); ++i)
+            TextbookDecode(c.packed[i].data(), c.packed[i].size(), out[i].data(), out[i].size());
+        benchmark::ClobberMemory();
+    }
+    for (std::size_t i = 0; i < c.plain.size(); ++i)
+        if (out[i] != c.plain[i]) state.SkipWithError("decoded data differs");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(c.total));
+}
+
 void BM_MemcpySameOutput(benchmark::State& state) {
     const Corpus& c = Data();
     std::vector<Bytes> out;
@@ -172,7 +228,30 @@ void BM_LzssEncode(benchmark::State& state) {
 
 BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssDecodeReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssDecodeTextbook)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpySameOutput)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzssEncode)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double mb = double(Data().total) / 1e6;
+    const double ours = reporter.Cpu("BM_LzssDecode/0"),
+                 textbook = reporter.Cpu("BM_LzssDecodeTextbook");
+    const double reference = reporter.Cpu("BM_LzssDecodeReference"),
+                 copy = reporter.Cpu("BM_MemcpySameOutput");
+    std::printf("\nDecoding the %.1f MB mix (CPU time, %s):\n", mb, reporter.Source());
+    auto row = [&](const char* what, double ms) {
+        if (ms > 0) std::printf("  %-34s %8.2f ms  %8.0f MB/s\n", what, ms, mb / (ms / 1e3));
+    };
+    row("ours", ours);
+    row("textbook ring decoder", textbook);
+    row("the library's reference decoder", reference);
+    row("memcpy of the same output", copy);
+    if (ours > 0 && textbook > 0)
+        std::printf("  ours is %.2f x as fast as the textbook decoder\n", textbook / ours);
+    if (ours > 0 && copy > 0) std::printf("  ours takes %.1f x the time of memcpy\n", ours / copy);
+    benchmark::Shutdown();
+    return 0;
+}

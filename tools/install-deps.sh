@@ -14,6 +14,6 @@ $SUDO apt-get install -y -q --no-install-recommends \
   fonts-ipafont-gothic fonts-ipafont-mincho \
   libvorbis-dev libogg-dev libmp3lame-dev libmpg123-dev libsndfile1-dev \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev \
-  libstb-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev \
   clang libclang-rt-14-dev util-linux python3 xvfb netpbm desktop-file-utils \
   python3-tk x11-apps

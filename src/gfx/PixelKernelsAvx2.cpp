@@ -42,24 +42,62 @@ inline __m256i Bytes8To32(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Alpha blend of 8 pixels, rep holding each pixel's alpha in all four of its
+// bytes. floor(a * x / 255) for a < 255 is the high half of x * (257a + 1),
+// so one multiply-high per channel does it; 257a + 1 is the replicated alpha
+// as a 16-bit lane plus one. For a = 255 that weight wraps to 0 (giving d) and
+// the source is selected instead. Even and odd bytes are blended in separate
+// 16-bit lanes; the sum d + mul(s) - mul(d) always fits in a byte.
+inline __m256i AlphaBlend8(__m256i sv, __m256i dv, __m256i rep) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i w = _mm256_add_epi16(rep, _mm256_set1_epi16(1));
+    const __m256i se = _mm256_and_si256(sv, low), so = _mm256_srli_epi16(sv, 8);
+    const __m256i de = _mm256_and_si256(dv, low), dodd = _mm256_srli_epi16(dv, 8);
+    const __m256i re = _mm256_add_epi16(
+        de, _mm256_sub_epi16(_mm256_mulhi_epu16(se, w), _mm256_mulhi_epu16(de, w)));
+    const __m256i ro = _mm256_add_epi16(
+        dodd, _mm256_sub_epi16(_mm256_mulhi_epu16(so, w), _mm256_mulhi_epu16(dodd, w)));
+    const __m256i r = _mm256_or_si256(re, _mm256_slli_epi16(ro, 8));
+    return _mm256_blendv_epi8(r, sv, _mm256_cmpeq_epi8(rep, _mm256_set1_epi8(-1)));
+}
+inline __m256i Bcast64(const std::uint8_t* p) { return _mm256_set1_epi64x(static_cast<long long>(Ld64(p))); }
+// Each of the 8 alpha bytes held in a 64-bit element (all four elements the
+// same) spread to the four bytes of its pixel.
+inline __m256i Replicate8(__m256i a64) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    return _mm256_shuffle_epi8(a64, spread);
+}
+
 }  // namespace
 
+// Whole rows in blocks of 32 pixels: a block whose alpha is all 0 is skipped,
+// one that is all 255 is copied, any other is blended (the blend is exact for
+// 0 and 255 too, so mixed blocks need no per-pixel branches).
 void Alpha32(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* a, int n) {
-    const __m256i z = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
     int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i av = Load(a + i);
+        if (_mm256_testz_si256(av, av)) continue;
+        std::uint8_t* dp = d + i * 4;
+        const std::uint8_t* sp = s + i * 4;
+        if (_mm256_testc_si256(av, ones)) {
+            Store(dp, Load(sp));
+            Store(dp + 32, Load(sp + 32));
+            Store(dp + 64, Load(sp + 64));
+            Store(dp + 96, Load(sp + 96));
+            continue;
+        }
+        // The alpha bytes are broadcast again from memory (a load, not a shuffle).
+        for (int k = 0; k < 4; ++k)
+            Store(dp + k * 32, AlphaBlend8(Load(sp + k * 32), Load(dp + k * 32), Replicate8(Bcast64(a + i + k * 8))));
+    }
     for (; i + 8 <= n; i += 8) {
         const std::uint64_t av = Ld64(a + i);
         if (av == 0) continue;
-        if (av == ~0ull) {
-            Store(d + i * 4, Load(s + i * 4));
-            continue;
-        }
-        __m256i wLo, wHi;
-        PixelWeights(Bytes8To32(a + i), wLo, wHi);
-        const __m256i sv = Load(s + i * 4), dv = Load(d + i * 4);
-        const __m256i lo = TableMix(_mm256_unpacklo_epi8(sv, z), _mm256_unpacklo_epi8(dv, z), wLo);
-        const __m256i hi = TableMix(_mm256_unpackhi_epi8(sv, z), _mm256_unpackhi_epi8(dv, z), wHi);
-        Store(d + i * 4, _mm256_packus_epi16(lo, hi));
+        const __m256i rep = Replicate8(Bcast64(a + i));
+        Store(d + i * 4, AlphaBlend8(Load(s + i * 4), Load(d + i * 4), rep));
     }
     ReferenceKernels().alpha32(d + i * 4, s + i * 4, a + i, n - i);
 }

@@ -10,6 +10,7 @@
 #include "gfx/EffectTables.h"
 #include "gfx/PixelKernels.h"
 #include "gfx/PixelTables.h"
+#include "gfx/StretchRows.h"
 
 namespace {
 
@@ -385,6 +386,11 @@ void StretchFast(std::uint8_t* dst, int dstPitch, std::uint8_t* dstAlpha, int ds
     constexpr int B = P::kBpp;
     const gfx::BlendTables& t = gfx::Tables();
     if constexpr (Layout == gfx::kFormat8888) {
+        if (gfx::HasAvx2()) {
+            gfx::Stretch8888Avx2(dst, dstPitch, dstAlpha, dstAlphaPitch, src, srcPitch, srcAlpha,
+                                 sw, sh, c, x, y, stepX, stepY);
+            return;
+        }
         Stretch8888 run(src, srcPitch, srcAlpha, sw, c.w, (c.dx - x) * stepX, stepX);
         for (int j = 0; j < c.h; ++j) {
             const std::int64_t fy = (c.dy - y + j) * stepY;

@@ -11,9 +11,17 @@ template <std::size_t N>
 inline void CopyFixed(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, s, N);
 }
+// The same for ranges that may overlap: all N bytes are read before any is
+// written (one load and one store once compiled).
+template <std::size_t N>
+inline void CopyThrough(std::uint8_t* d, const std::uint8_t* s) {
+    std::uint8_t t[N];
+    std::memcpy(t, s, N);
+    std::memcpy(d, t, N);
+}
 
-// Copies one match of len bytes to dst[out..], taken from dist bytes back.
-// Bytes before the start of the output are the ring's initial zeros.
+// Copies one match of exactly len bytes to dst[out..], taken from dist bytes
+// back. Bytes before the start of the output are the ring's initial zeros.
 inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std::size_t len) {
     std::uint8_t* d = dst + out;
     if (dist > out) {
@@ -55,49 +63,91 @@ inline void CopyMatch(std::uint8_t* dst, std::size_t out, std::size_t dist, std:
     }
 }
 
+// Bytes a copy in the group loop may write past the end of its item. They
+// are always overwritten by later output: see Decode.
+constexpr std::size_t kSpill = 32;
+
+// Copies one match of len (3..18) bytes from dist back, where the output has
+// at least dist bytes before d and kSpill bytes after the match. May write
+// up to kSpill bytes past d + len.
+inline void CopyMatchSpill(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    const std::uint8_t* s = d - dist;
+    if (dist >= 16) {
+        // The second chunk reads at most two bytes written by the first.
+        CopyFixed<16>(d, s);
+        CopyFixed<16>(d + 16, s + 16);
+    } else if (dist >= 8) {
+        CopyFixed<8>(d, s);
+        CopyFixed<8>(d + 8, s + 8);
+        CopyFixed<8>(d + 16, s + 16);
+    } else if (dist == 1) {
+        std::uint64_t v = 0x0101010101010101ull * s[0];
+        CopyFixed<8>(d, reinterpret_cast<const std::uint8_t*>(&v));
+        CopyFixed<8>(d + 8, reinterpret_cast<const std::uint8_t*>(&v));
+        CopyFixed<8>(d + 16, reinterpret_cast<const std::uint8_t*>(&v));
+    } else {
+        // A pattern of 2 to 7 bytes: the first eight bytes one at a time,
+        // then 8-byte copies from a whole number of periods back, each
+        // reading only bytes already written.
+        for (std::size_t k = 0; k < 8; ++k) d[k] = s[k];
+        const std::size_t period = dist * (8 / dist);
+        for (std::size_t k = period; k < len; k += period) CopyThrough<8>(d + k, d + k - period);
+    }
+}
+
 }  // namespace
 
+// Far from both ends a group of eight items is decoded without bounds checks
+// and with copies that may spill up to kSpill bytes past the item they
+// belong to. A group starts there only when the output has room for the group
+// and the spill, and the input holds the group plus kTrail more bytes: the
+// decoder then goes on to produce more than kSpill further bytes (or fills the
+// output), so every spilled byte is overwritten with its real value and a
+// stream that ends early still leaves the bytes after its output untouched.
+// kTrail: 40 input bytes always yield at least 33 output bytes (at most one
+// flag byte per eight items and one cut item at the very end).
 DecodeResult Decode(const std::uint8_t* src, std::size_t srcSize, std::uint8_t* dst,
                     std::size_t dstSize) {
+    constexpr std::size_t kTrail = 40;
     std::size_t in = 0;
     std::size_t out = 0;
     while (out < dstSize && in < srcSize) {
         unsigned flags = src[in++];
-        // Far from both ends a group of eight items (at most 16 input and
-        // 8 * 18 output bytes) needs no bounds checks.
-        if (srcSize - in >= 16 && dstSize - out >= 8 * kMaxMatch) {
+        if (srcSize - in >= 16 + kTrail && dstSize - out >= 8 * kMaxMatch + kSpill) {
+            // Steps of one literal run (copied as one 16-byte chunk, its
+            // length kept) and the match after it. A match is a 16-byte chunk
+            // too (two for 17 or 18 bytes); only matches whose source overlaps
+            // the chunk, or that reach the ring's initial zeros, take the
+            // careful path.
             unsigned left = 8;
-            while (left) {
-                // A run of literals is copied at once (exactly its length,
-                // so a stream that ends early leaves the rest untouched).
-                unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
-                if (run) {
-                    if (run > left) run = left;
-                    if (run == 8) {
-                        CopyFixed<8>(dst + out, src + in);
-                    } else if (run >= 4) {
-                        CopyFixed<4>(dst + out, src + in);
-                        CopyFixed<4>(dst + out + run - 4, src + in + run - 4);
-                    } else {
-                        for (unsigned k = 0; k < run; ++k) dst[out + k] = src[in + k];
-                    }
-                    in += run;
-                    out += run;
-                    flags >>= run;
-                    left -= run;
+            for (;;) {
+                const unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
+                CopyFixed<16>(dst + out, src + in);
+                in += run;
+                out += run;
+                if (run >= left) break;
+                left -= run + 1;
+                flags >>= run + 1;
+                const std::size_t b0 = src[in];
+                const std::size_t b1 = src[in + 1];
+                in += 2;
+                const std::size_t pos = b0 | ((b1 & 0xF0) << 4);
+                const std::size_t len = (b1 & 0x0F) + kMinMatch;
+                std::size_t dist = (kRingStart + out - pos) & kRingMask;
+                dist = dist ? dist : kRingSize;
+                if (__builtin_expect(dist < (len < 16 ? len : 16) || dist > out, 0)) {
+                    if (dist > out)
+                        CopyMatch(dst, out, dist, len);  // reaches into the ring's initial zeros
+                    else
+                        CopyMatchSpill(dst + out, dist, len);
                 } else {
-                    std::size_t b0 = src[in];
-                    std::size_t b1 = src[in + 1];
-                    in += 2;
-                    std::size_t pos = b0 | ((b1 & 0xF0) << 4);
-                    std::size_t len = (b1 & 0x0F) + kMinMatch;
-                    std::size_t dist = (kRingStart + out - pos) & kRingMask;
-                    if (dist == 0) dist = kRingSize;
-                    CopyMatch(dst, out, dist, len);
-                    out += len;
-                    flags >>= 1;
-                    --left;
+                    // The second chunk reads only bytes the first one wrote
+                    // (see CopyMatchSpill).
+                    CopyThrough<16>(dst + out, dst + out - dist);
+                    if (len > 16) CopyThrough<16>(dst + out + 16, dst + out + 16 - dist);
                 }
+                out += len;
+                if (!left) break;
             }
             continue;
         }

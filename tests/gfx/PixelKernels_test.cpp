@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "gfx/DirectDrawSurface.h"
@@ -76,6 +77,46 @@ TEST(RowKernelsTest, SimdSetsEqualTheReferenceOnRandomRows) {
     }
 }
 
+// The 32-bit alpha blend over every alpha, source byte and destination byte,
+// and over long rows made of opaque, clear and mixed runs of every length (the
+// fast kernel treats whole blocks of opaque or clear pixels separately).
+TEST(RowKernelsTest, Alpha32EqualsTheReferenceExhaustivelyAndOnRuns) {
+    const gfx::RowKernels& ref = gfx::ReferenceKernels();
+    const gfx::RowKernels* sets[] = {&gfx::Sse2Kernels(), &gfx::FastKernels()};
+    for (const gfx::RowKernels* k : sets) {
+        std::vector<std::uint8_t> s(256), a(64);
+        for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
+        for (int al = 0; al < 256; ++al) {
+            std::fill(a.begin(), a.end(), static_cast<std::uint8_t>(al));
+            for (int dv = 0; dv < 256; ++dv) {
+                std::vector<std::uint8_t> d1(256, static_cast<std::uint8_t>(dv)), d2 = d1;
+                ref.alpha32(d1.data(), s.data(), a.data(), 64);
+                k->alpha32(d2.data(), s.data(), a.data(), 64);
+                ASSERT_EQ(d1, d2) << "alpha " << al << " destination " << dv;
+            }
+        }
+    }
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 2), len(1, 70);
+    for (const gfx::RowKernels* k : sets) {
+        for (int round = 0; round < 200; ++round) {
+            const int n = 1 + round * 3;
+            std::vector<std::uint8_t> s(n * 4 + 32), d(n * 4 + 32), a(n + 32);
+            for (auto& b : s) b = static_cast<std::uint8_t>(byte(rng));
+            for (auto& b : d) b = static_cast<std::uint8_t>(byte(rng));
+            for (int i = 0; i < n;) {
+                const int run = len(rng), what = kind(rng);
+                for (int j = 0; j < run && i < n; ++j, ++i)
+                    a[i] = static_cast<std::uint8_t>(what == 0 ? 0 : what == 1 ? 255 : byte(rng));
+            }
+            std::vector<std::uint8_t> d1 = d, d2 = d;
+            ref.alpha32(d1.data(), s.data(), a.data(), n);
+            k->alpha32(d2.data(), s.data(), a.data(), n);
+            ASSERT_EQ(d1, d2) << "n=" << n;
+        }
+    }
+}
+
 // Runs op on two copies of the same random destination, once with the
 // reference kernels and once with the fast ones, and compares.
 class FastPathTest : public testing::TestWithParam<int> {
@@ -143,6 +184,35 @@ TEST_P(FastPathTest, EveryHotOperationMatchesItsReference) {
                 "RotateZoom");
         const int stretch = 200 + byte(m_Rng) * 10;
         Compare(dst, [&](CDirectDrawSurface& s) { return s.StretchBlit(dx, dy, b, stretch); }, "StretchBlit");
+    }
+}
+
+// StretchBlit on rows long enough for the vector passes: upward and
+// downward scales, clipping on every side, and sources whose alpha has long
+// clear stretches (the destination must stay untouched there).
+TEST_P(FastPathTest, StretchBlitMatchesItsReferenceOnLongRows) {
+    struct Case {
+        int sw, sh, scale, x, y;
+        bool clearRuns;
+    };
+    const Case cases[] = {
+        {160, 40, 1280, 0, 0, false},    {160, 40, 1280, 0, 0, true},
+        {97, 33, 1024, -5, 3, true},     {200, 24, 600, 7, -2, false},
+        {64, 16, 4000, -100, -10, true}, {33, 9, 1100, 20, 5, false},
+        {250, 12, 1030, -3, 1, true},    {41, 30, 300, 2, 2, false},
+        {150, 20, 2048, 100, 4, true},
+    };
+    for (const Case& tc : cases) {
+        CDirectDrawSurface dst, src;
+        Make(dst, 230, 64);
+        Make(src, tc.sw, tc.sh);
+        if (tc.clearRuns)
+            for (int y = 0; y < tc.sh; ++y)
+                for (int x = 0; x < tc.sw; ++x)
+                    if ((x / 24 + y / 5) % 3 == 0) src.Alpha().Row(y)[x] = 0;
+        Compare(
+            dst, [&](CDirectDrawSurface& s) { return s.StretchBlit(tc.x, tc.y, src, tc.scale); },
+            "StretchBlit");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -152,6 +153,30 @@ TEST(Lzss, StopsAtOutputSizeAndAtEndOfInput) {
     // Nothing at all.
     EXPECT_FALSE(lzss::Decode(nullptr, 0, out.data(), 4).complete);
     EXPECT_TRUE(lzss::Decode(nullptr, 0, out.data(), 0).complete);
+}
+
+// Real streams cut short at every position near their start, then every few
+// bytes: the fast decoder's wide copies may run ahead of the output, yet the
+// bytes after what it reports written must stay as they were, and the output
+// and counts must equal the reference decoder's.
+TEST(Lzss, StreamsCutShortLeaveTheRestUntouched) {
+    const Bytes sources[] = {PictureLike(60, 40, 5), TextLike(6000)};
+    for (const Bytes& data : sources) {
+        const Bytes stream = lzss::Encode(data.data(), data.size());
+        for (std::size_t cut = 0; cut <= stream.size(); cut += cut < 300 ? 1 : 7) {
+            Bytes a(data.size(), 0xEE), b(data.size(), 0xEE);
+            const lzss::DecodeResult ra = lzss::Decode(stream.data(), cut, a.data(), a.size());
+            const lzss::DecodeResult rb =
+                lzss::DecodeReference(stream.data(), cut, b.data(), b.size());
+            ASSERT_EQ(ra.written, rb.written) << "cut " << cut;
+            ASSERT_EQ(ra.consumed, rb.consumed) << "cut " << cut;
+            ASSERT_EQ(ra.complete, rb.complete) << "cut " << cut;
+            ASSERT_EQ(a, b) << "cut " << cut;
+            ASSERT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(ra.written),
+                                   data.begin()))
+                << "cut " << cut;
+        }
+    }
 }
 
 TEST(Lzss, FastDecoderEqualsReferenceOnArbitraryStreams) {
