@@ -34,6 +34,7 @@
 #include "screens/SaveSlots.h"
 #include "screens/DateScreen.h"
 #include "screens/TrainingScreen.h"
+#include "screens/OptionDialogScreen.h"
 #include "screens/SystemScreen.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
     std::unique_ptr<CSystemScreen> m_SystemScreen;
     std::unique_ptr<CDateScreen> m_DateScreen;
+    std::unique_ptr<COptionDialog> m_OptionDialog;
     std::unique_ptr<CTrainingScreen> m_Training;
     int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;

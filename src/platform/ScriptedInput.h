@@ -3,6 +3,7 @@
 //   move X Y | click X Y | down X Y | up X Y | rclick X Y | mclick X Y
 //   wheel N (N > 0: away from the player) | key NAME | keydown NAME | keyup NAME
 //   answer ok|cancel (for the next message box) | close | menu ID
+//   command N (the game's system command N, as its icons and keys give them)
 //
 // NAME: RETURN, ESCAPE, SPACE, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, CONTROL,
 // F1-F12, A-Z, 0-9. Frames count from 0 (the first frame-loop iteration);
@@ -16,6 +17,9 @@
 #include "platform/WinTypes.h"
 
 namespace platform {
+
+// The message `command N` posts: wParam is the command.
+constexpr UINT kMsgGameCommand = WM_USER + 0x21;
 
 class ScriptedInput {
 public:
