@@ -167,7 +167,8 @@ void CGameApp::ConnectGameMain() {
     m_DateScreen->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link);
     m_Screens.Register(ScreenId::kDate, m_DateScreen.get());
     m_OptionDialog = std::make_unique<COptionDialog>(services, m_TextRenderer.get());
-    m_OptionDialog->SetOnApplied([this](bool loopChanged) { m_GameMain->SettingsApplied(loopChanged); });
+    m_OptionDialog->SetOnApplied(
+        [this](bool loopChanged) { m_GameMain->SettingsApplied(loopChanged); });
     m_Screens.Register(ScreenId::kOptions, m_OptionDialog.get());
     m_Training = std::make_unique<CTrainingScreen>(services, m_TextRenderer.get());
     m_Training->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link,

@@ -705,7 +705,8 @@ void CGameMain::RequestSystemMenu() {
 }
 
 void CGameMain::SettingsApplied(bool loopChanged) {
-    if (m_Sv.channels && m_Sv.host) m_Sv.channels->ApplySoundSettings(m_Sv.host->CurrentSoundSettings());
+    if (m_Sv.channels && m_Sv.host)
+        m_Sv.channels->ApplySoundSettings(m_Sv.host->CurrentSoundSettings());
     if (loopChanged && m_VoiceReplaying) StopVoices();
     // Window colour, transparency and frame, and the text style, show at once.
     if (m_Stage) m_Stage->ButtonsChanged();

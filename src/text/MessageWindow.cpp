@@ -544,10 +544,11 @@ void CMessageWindow::DrawFrameLook(CDirectDrawSurface& dest, const CDirectDrawSu
     const int t = std::clamp(transparency, 0, 255);
     const int add[3] = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
     const AlphaMap& alpha = pic.Alpha();
-    const bool useAlpha =
-        mode == 2 && alpha.Exists() && alpha.Width() == pic.Width() && alpha.Height() == pic.Height();
+    const bool useAlpha = mode == 2 && alpha.Exists() && alpha.Width() == pic.Width() &&
+                          alpha.Height() == pic.Height();
     const int x0 = std::max(0, -x), y0 = std::max(0, -y);
-    const int x1 = std::min(pic.Width(), dest.Width() - x), y1 = std::min(pic.Height(), dest.Height() - y);
+    const int x1 = std::min(pic.Width(), dest.Width() - x),
+              y1 = std::min(pic.Height(), dest.Height() - y);
     if (x0 >= x1 || y0 >= y1) return;
     for (int py = y0; py < y1; ++py) {
         for (int px = x0; px < x1; ++px) {
@@ -570,15 +571,16 @@ void CMessageWindow::DrawFrameLook(CDirectDrawSurface& dest, const CDirectDrawSu
     dest.AddDirty(x + x0, y + y0, x + x1, y + y1);
 }
 
-bool CMessageWindow::DrawFrameWithLook(int layer, CDirectDrawSurface& dest, const CDirectDrawSurface& pic,
-                                       const LayerRecord& l) const {
+bool CMessageWindow::DrawFrameWithLook(int layer, CDirectDrawSurface& dest,
+                                       const CDirectDrawSurface& pic, const LayerRecord& l) const {
     if (layer < kFrameLayer || layer >= kTextLayer || !m_Svc.system) return false;
     const SystemData& sys = *m_Svc.system;
     // The default look is the picture as it is (the plain blit).
-    if (sys.m_WindowAlpha == 160 && !sys.m_WindowColor[0] && !sys.m_WindowColor[1] && !sys.m_WindowColor[2])
+    if (sys.m_WindowAlpha == 160 && !sys.m_WindowColor[0] && !sys.m_WindowColor[1] &&
+        !sys.m_WindowColor[2])
         return false;
-    DrawFrameLook(dest, pic, l.x, l.y, l.drawMode, sys.m_WindowAlpha, sys.m_WindowColor[0], sys.m_WindowColor[1],
-                  sys.m_WindowColor[2]);
+    DrawFrameLook(dest, pic, l.x, l.y, l.drawMode, sys.m_WindowAlpha, sys.m_WindowColor[0],
+                  sys.m_WindowColor[1], sys.m_WindowColor[2]);
     return true;
 }
 
