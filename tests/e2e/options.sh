@@ -110,4 +110,31 @@ PY
 w=$(frame_of "$SCRATCH/t2.txt" ' WAIT KW$'); p=$(frame_of "$SCRATCH/t2.txt" ' PAGE w0 ')
 expect_eq "$([ -n "$w" ] && [ -n "$p" ] && [ $((p - w)) -ge 100 ] && echo yes)" yes \
   "the slowest speed types the page out slowly (WAIT at $w, whole at $p)"
+# The same dialog in a real window under a private X server: the picture the
+# window presents holds the dialog with its Japanese title and labels.
+if start_xvfb; then
+  printf '10 command 4\n' > "$SCRATCH/in3.txt"
+  rc=0
+  SDL_VIDEODRIVER=x11 timeout 120 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
+    --input "$SCRATCH/in3.txt" --quit-after 30 --trace "$SCRATCH/t3.txt" \
+    --snapshot "20:$SCRATCH/window.png" > "$SCRATCH/out3.txt" 2>&1 || rc=$?
+  stop_xvfb
+  expect_eq "$rc" 0 "the windowed run ends normally"
+  expect_line "$SCRATCH/t3.txt" '^F10 SCREEN options OPEN 3$' "the dialog opens in the window"
+  PYTHONPATH="$LIB" python3 - "$SCRATCH/window.png" <<'PY' || fail "the window does not show the dialog"
+import sys
+from pixels import load
+img = load(sys.argv[1])
+def px(x, y):
+    i = (y * img.width + x) * 3
+    return tuple(img.data[i:i + 3])
+# Dark ink of "オプション設定" in the title bar, and of "ＢＧＭ" on the page.
+title = sum(1 for y in range(72, 92) for x in range(134, 250) if max(px(x, y)) < 90)
+label = sum(1 for y in range(146, 166) for x in range(144, 200) if max(px(x, y)) < 90)
+print("title ink", title, "label ink", label, "face", px(400, 450))
+sys.exit(0 if title > 40 and label > 15 and min(px(400, 450)) > 200 else 1)
+PY
+else
+  fail "no X server for the windowed run"
+fi
 finish
