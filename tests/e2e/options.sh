@@ -2,7 +2,8 @@
 # The option dialog, driven by the pointer like a player: the game's option
 # command opens it on its message page; the text-speed slider is dragged past
 # its right end (slowest, 10), the sound tab is clicked, the BGM slider is
-# dragged past its left end (position 0: step 100) and the SE mute box is
+# dragged past its left end (position 0: step 100), the window transparency
+# dragged to 0 (the frame of the message window disappears at once) and the SE mute box is
 # ticked; "更新" stores them. A second opening changes the shadow box and
 # is cancelled, a third resets to the defaults and is cancelled: neither
 # stores anything. The settings are in sys/system.dat after the run, and the
@@ -29,7 +30,7 @@ TXT
 frame_of() { grep -m1 -E -- "$2" "$1" | sed -E 's/^F([0-9]+) .*/\1/'; }
 
 # The dialog's controls (client coordinates): text-speed slider 168-428 at
-# y 177; tab "サウンド設定" at (525, 115); BGM slider 220-480 at y 155; SE
+# y 177; transparency slider 144-404 at y 361; tab "サウンド設定" at (525, 115); BGM slider 220-480 at y 155; SE
 # mute box (498, 183); shadow box (458, 205); "初期値" (191, 497); "更新"
 # (503, 497); "取り消し" (607, 497).
 cat > "$SCRATCH/in1.txt" <<'IN'
@@ -38,6 +39,9 @@ cat > "$SCRATCH/in1.txt" <<'IN'
 28 move 380 177
 31 move 460 177
 34 up 460 177
+35 down 300 361
+36 move 100 361
+37 up 100 361
 38 click 525 115
 44 down 470 155
 48 move 300 155
@@ -54,15 +58,16 @@ cat > "$SCRATCH/in1.txt" <<'IN'
 120 click 607 497
 IN
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in1.txt" \
-  --quit-after 130 --trace "$SCRATCH/t1.txt" --audio-out "$SCRATCH/mix.wav" --snapshot "66:$SCRATCH/sound.png" \
-  --snapshot "92:$SCRATCH/font.png" > /dev/null 2>&1
+  --quit-after 130 --trace "$SCRATCH/t1.txt" --audio-out "$SCRATCH/mix.wav" --snapshot "15:$SCRATCH/before.png" \
+  --snapshot "66:$SCRATCH/sound.png" --snapshot "85:$SCRATCH/after.png" --snapshot "92:$SCRATCH/font.png" > /dev/null 2>&1
 T="$SCRATCH/t1.txt"
 expect_line "$T" '^F20 SCREEN options OPEN 2$' "the command opens the dialog on its message page"
 expect_line "$T" '^F7[0-9] SCREEN options APPLY$' "更新 stores the work copy"
 expect_line "$T" '^F7[0-9] SETTING text_speed 10$' "the text speed dragged past the right end is 10"
 expect_line "$T" '^F7[0-9] SETTING bgm 100$' "the BGM slider dragged past the left end is step 100"
 expect_line "$T" '^F7[0-9] SETTING se_mute 1$' "the SE mute box is ticked"
-expect_eq "$(grep -c ' SETTING ' "$T")" 3 "only the three changed settings are written"
+expect_line "$T" '^F7[0-9] SETTING window_alpha 0$' "the transparency dragged past the left end is 0"
+expect_eq "$(grep -c ' SETTING ' "$T")" 4 "only the four changed settings are written"
 expect_line "$T" '^F9[0-9] SCREEN options OPEN 1$' "the second opening shows the font page"
 expect_line "$T" '^F10[0-9] SCREEN options CANCEL$' "取り消し drops the changed shadow box"
 expect_line "$T" '^F11[0-9] SCREEN options DEFAULTS$' "初期値 resets the work copy"
@@ -95,13 +100,26 @@ white = sum(1 for p in sample if min(p) > 200)
 print("face", face, "sample white", white, "sample corner", px(font, 150, 390))
 sys.exit(0 if min(face) > 200 and px(font, 150, 390) == (0, 0, 0) and white > 50 else 1)
 PY
+# Transparency 0: the message window's frame is gone from the next frames
+# (the scene shows where it was), the text stays.
+PYTHONPATH="$LIB" python3 - "$SCRATCH/before.png" "$SCRATCH/after.png" <<'PY' || fail "the frame still shows"
+import sys
+from pixels import load
+before, after = load(sys.argv[1]), load(sys.argv[2])
+def px(img, x, y):
+    i = (y * img.width + x) * 3
+    return tuple(img.data[i:i + 3])
+changed = sum(1 for y in range(500, 590, 3) for x in range(20, 680, 3) if px(before, x, y) != px(after, x, y))
+print("frame pixels changed", changed)
+sys.exit(0 if changed > 1000 else 1)
+PY
 
 python3 - "$GAME/sys/system.dat" <<'PY' || fail "system.dat does not hold the dialog's settings"
 import struct, sys
 d = open(sys.argv[1], 'rb').read()
-speed, bgm, se_mute, shadow = (struct.unpack_from('<i', d, o)[0] for o in (92, 10700, 10740, 80))
-print("speed", speed, "bgm", bgm, "se_mute", se_mute, "shadow", shadow)
-sys.exit(0 if (speed, bgm, se_mute, shadow) == (10, 100, 1, 0) else 1)
+speed, bgm, se_mute, shadow, alpha = (struct.unpack_from('<i', d, o)[0] for o in (92, 10700, 10740, 80, 10692))
+print("speed", speed, "bgm", bgm, "se_mute", se_mute, "shadow", shadow, "alpha", alpha)
+sys.exit(0 if (speed, bgm, se_mute, shadow, alpha) == (10, 100, 1, 0, 0) else 1)
 PY
 
 # After a restart the first page types out at 200 ms a character.
