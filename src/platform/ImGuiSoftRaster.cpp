@@ -9,8 +9,7 @@ namespace platform {
 namespace {
 
 struct Target {
-    std::uint32_t* pixels;
-    int pitch;
+    SoftLayer* layer;
     int x0, y0, x1, y1;  // clip, right and bottom exclusive
 };
 
@@ -37,21 +36,21 @@ Rgba Sample(const SoftTexture* t, float u, float v) {
     return Unpack(p);
 }
 
+// The layer pixel := source (r, g, b at alpha a, 0..255) over it, premultiplied.
 void Blend(std::uint32_t& dst, float r, float g, float b, float a) {
     if (a <= 0.5f) return;
     if (a >= 254.5f) {
-        dst = (static_cast<std::uint32_t>(r + 0.5f) << 16) |
+        dst = 0xFF000000u | (static_cast<std::uint32_t>(r + 0.5f) << 16) |
               (static_cast<std::uint32_t>(g + 0.5f) << 8) | static_cast<std::uint32_t>(b + 0.5f);
         return;
     }
     const float k = a / 255.0f;
-    const float dr = static_cast<float>((dst >> 16) & 0xFF);
-    const float dg = static_cast<float>((dst >> 8) & 0xFF);
-    const float db = static_cast<float>(dst & 0xFF);
-    auto mix = [k](float s, float d) {
-        return static_cast<std::uint32_t>(std::clamp(d + (s - d) * k + 0.5f, 0.0f, 255.0f));
+    auto over = [k](float s, std::uint32_t d) {
+        return static_cast<std::uint32_t>(
+            std::clamp(s * k + static_cast<float>(d) * (1.0f - k) + 0.5f, 0.0f, 255.0f));
     };
-    dst = (mix(r, dr) << 16) | (mix(g, dg) << 8) | mix(b, db);
+    dst = (over(255.0f, dst >> 24) << 24) | (over(r, (dst >> 16) & 0xFF) << 16) |
+          (over(g, (dst >> 8) & 0xFF) << 8) | over(b, dst & 0xFF);
 }
 
 // An edge owns the pixels exactly on it when it is a top or a left edge
@@ -80,6 +79,13 @@ void Triangle(const Target& t, const ImDrawVert& a, ImDrawVert b, ImDrawVert c,
     const int maxY =
         std::min(t.y1, static_cast<int>(std::ceil(std::max({a.pos.y, b.pos.y, c.pos.y}))));
     if (minX >= maxX || minY >= maxY) return;
+    SoftLayer& layer = *t.layer;
+    if (layer.right <= layer.left) {
+        layer.left = minX, layer.top = minY, layer.right = maxX, layer.bottom = maxY;
+    } else {
+        layer.left = std::min(layer.left, minX), layer.top = std::min(layer.top, minY);
+        layer.right = std::max(layer.right, maxX), layer.bottom = std::max(layer.bottom, maxY);
+    }
 
     const Rgba ca = Unpack(a.col), cb = Unpack(b.col), cc = Unpack(c.col);
     const bool flat = a.col == b.col && b.col == c.col;
@@ -92,7 +98,7 @@ void Triangle(const Target& t, const ImDrawVert& a, ImDrawVert b, ImDrawVert c,
     const float inv = 1.0f / area;
     for (int y = minY; y < maxY; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        std::uint32_t* row = t.pixels + static_cast<std::size_t>(y) * t.pitch;
+        std::uint32_t* row = layer.argb.data() + static_cast<std::size_t>(y) * layer.width;
         for (int x = minX; x < maxX; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
             const float w0 = edge(b.pos, c.pos, px, py);  // weight of a
@@ -116,20 +122,25 @@ void Triangle(const Target& t, const ImDrawVert& a, ImDrawVert b, ImDrawVert c,
 
 }  // namespace
 
-void RenderImGuiSoftware(const ImDrawData* data, std::uint32_t* pixels, int width, int height,
-                         int pitch) {
-    if (!data || !data->Valid || !pixels || width <= 0 || height <= 0) return;
+void SoftLayer::Clear(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    argb.assign(static_cast<std::size_t>(width) * height, 0);
+    left = top = right = bottom = 0;
+}
+
+void RenderImGuiSoftware(const ImDrawData* data, SoftLayer& layer) {
+    if (!data || !data->Valid || layer.width <= 0 || layer.height <= 0) return;
     const ImVec2 origin = data->DisplayPos;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) continue;
-            Target t{pixels,
-                     pitch,
-                     std::max(0, static_cast<int>(std::floor(cmd.ClipRect.x - origin.x))),
-                     std::max(0, static_cast<int>(std::floor(cmd.ClipRect.y - origin.y))),
-                     std::min(width, static_cast<int>(std::ceil(cmd.ClipRect.z - origin.x))),
-                     std::min(height, static_cast<int>(std::ceil(cmd.ClipRect.w - origin.y)))};
+            Target t{
+                &layer, std::max(0, static_cast<int>(std::floor(cmd.ClipRect.x - origin.x))),
+                std::max(0, static_cast<int>(std::floor(cmd.ClipRect.y - origin.y))),
+                std::min(layer.width, static_cast<int>(std::ceil(cmd.ClipRect.z - origin.x))),
+                std::min(layer.height, static_cast<int>(std::ceil(cmd.ClipRect.w - origin.y)))};
             if (t.x0 >= t.x1 || t.y0 >= t.y1) continue;
             const auto* tex = static_cast<const SoftTexture*>(cmd.GetTexID());
             const ImDrawVert* v = list->VtxBuffer.Data + cmd.VtxOffset;
@@ -142,6 +153,34 @@ void RenderImGuiSoftware(const ImDrawData* data, std::uint32_t* pixels, int widt
                 }
                 Triangle(t, a, b, c, tex);
             }
+        }
+    }
+}
+
+void ComposeSoftLayer(const SoftLayer& layer, std::uint32_t* pixels, int width, int height,
+                      int pitch) {
+    if (!pixels) return;
+    const int x1 = std::min({layer.right, width, layer.width});
+    const int y1 = std::min({layer.bottom, height, layer.height});
+    for (int y = std::max(0, layer.top); y < y1; ++y) {
+        const std::uint32_t* src = layer.argb.data() + static_cast<std::size_t>(y) * layer.width;
+        std::uint32_t* dst = pixels + static_cast<std::size_t>(y) * pitch;
+        for (int x = std::max(0, layer.left); x < x1; ++x) {
+            const std::uint32_t s = src[x];
+            const std::uint32_t a = s >> 24;
+            if (a == 0) continue;
+            if (a == 255) {
+                dst[x] = s & 0xFFFFFFu;
+                continue;
+            }
+            const std::uint32_t d = dst[x];
+            std::uint32_t out = 0;
+            for (int shift : {16, 8, 0}) {
+                const std::uint32_t v =
+                    ((s >> shift) & 0xFF) + ((d >> shift) & 0xFF) * (255 - a) / 255;
+                out |= std::min<std::uint32_t>(v, 255) << shift;
+            }
+            dst[x] = out;
         }
     }
 }

@@ -103,6 +103,12 @@ struct OptionsDialogUi::Impl {
         LPARAM lParam;
     };
     std::deque<Input> input;
+    // The window as last laid out, and whether it must be laid out again:
+    // after input or new values, and for a few frames more while hover and
+    // activation settle (a still window is drawn from the layer).
+    SoftLayer layer;
+    bool dirty = true;
+    int settle = 0;
 
     ~Impl() {
         if (ctx) ImGui::DestroyContext(ctx);
@@ -458,6 +464,7 @@ bool OptionsDialogUi::Open(const OptionsDialogValues& values) {
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
     m->open = true;
+    m->layer.Clear(800, 600);
     SetValues(values);
     // The remembered tab is selected over the first frames (a new tab bar
     // settles on its selection in its second frame).
@@ -474,6 +481,7 @@ bool OptionsDialogUi::IsOpen() const { return m->open; }
 
 void OptionsDialogUi::SetValues(const OptionsDialogValues& values) {
     m->values = values;
+    m->dirty = true;
     for (const std::string& f : values.faces) m->NeedGlyphs(f);
     if (m->ctx) {
         ContextScope scope(m->ctx);
@@ -487,6 +495,7 @@ void OptionsDialogUi::SetValues(const OptionsDialogValues& values) {
 const OptionsDialogValues& OptionsDialogUi::Values() const { return m->values; }
 
 void OptionsDialogUi::SetSample(const std::uint32_t* pixels, int width, int height) {
+    m->dirty = true;
     if (!pixels || width <= 0 || height <= 0) {
         m->sample = SoftTexture{};
         return;
@@ -534,17 +543,31 @@ std::vector<OptionsDialogEvent> OptionsDialogUi::Frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(800, 600);
     io.DeltaTime = 1.0f / 30.0f;
+    const bool changed = m->dirty || !m->input.empty();
+    if (!changed && m->settle == 0 && !io.WantTextInput) return {};
+    m->settle = changed ? 3 : m->settle - 1;
+    m->dirty = false;
     m->TakeInput();
     ImGui::NewFrame();
     m->Layout();
     ImGui::Render();
+    // Only the rows drawn last time need clearing.
+    SoftLayer& layer = m->layer;
+    if (layer.width != 800 || layer.height != 600) {
+        layer.Clear(800, 600);
+    } else {
+        for (int y = layer.top; y < layer.bottom; ++y)
+            std::fill_n(layer.argb.data() + static_cast<size_t>(y) * layer.width + layer.left,
+                        layer.right - layer.left, 0u);
+        layer.left = layer.top = layer.right = layer.bottom = 0;
+    }
+    RenderImGuiSoftware(ImGui::GetDrawData(), layer);
     return std::move(m->events);
 }
 
 void OptionsDialogUi::Compose(std::uint32_t* pixels, int width, int height, int pitch) const {
-    if (!m->open || !m->ctx) return;
-    ContextScope scope(m->ctx);
-    RenderImGuiSoftware(ImGui::GetDrawData(), pixels, width, height, pitch);
+    if (!m->open) return;
+    ComposeSoftLayer(m->layer, pixels, width, height, pitch);
 }
 
 }  // namespace platform
