@@ -6,7 +6,8 @@
 # dragged to 0 (the frame of the message window disappears at once) and the SE mute box is
 # ticked; "更新" stores them. A second opening changes the shadow box and
 # is cancelled, a third resets to the defaults and is cancelled: neither
-# stores anything. The settings are in sys/system.dat after the run, and the
+# stores anything. A fourth types 300 into the transparency field, which
+# keeps it as 255. The settings are in sys/system.dat after the run, and the
 # next run reveals its first page at the slow speed.
 source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
@@ -56,10 +57,17 @@ cat > "$SCRATCH/in1.txt" <<'IN'
 110 command 1
 114 click 191 497
 120 click 607 497
+130 command 2
+134 click 460 361
+138 key 3
+141 key 0
+144 key 0
+148 click 503 497
 IN
 "$VELUNAR" --headless --virtual-clock --game "$GAME" --start main.txt --input "$SCRATCH/in1.txt" \
-  --quit-after 130 --trace "$SCRATCH/t1.txt" --audio-out "$SCRATCH/mix.wav" --snapshot "15:$SCRATCH/before.png" \
-  --snapshot "66:$SCRATCH/sound.png" --snapshot "85:$SCRATCH/after.png" --snapshot "92:$SCRATCH/font.png" > /dev/null 2>&1
+  --quit-after 160 --trace "$SCRATCH/t1.txt" --audio-out "$SCRATCH/mix.wav" --snapshot "15:$SCRATCH/before.png" \
+  --snapshot "66:$SCRATCH/sound.png" --snapshot "85:$SCRATCH/after.png" --snapshot "92:$SCRATCH/font.png" \
+  --snapshot "146:$SCRATCH/typed.png" > /dev/null 2>&1
 T="$SCRATCH/t1.txt"
 expect_line "$T" '^F20 SCREEN options OPEN 2$' "the command opens the dialog on its message page"
 expect_line "$T" '^F7[0-9] SCREEN options APPLY$' "更新 stores the work copy"
@@ -67,11 +75,12 @@ expect_line "$T" '^F7[0-9] SETTING text_speed 10$' "the text speed dragged past 
 expect_line "$T" '^F7[0-9] SETTING bgm 100$' "the BGM slider dragged past the left end is step 100"
 expect_line "$T" '^F7[0-9] SETTING se_mute 1$' "the SE mute box is ticked"
 expect_line "$T" '^F7[0-9] SETTING window_alpha 0$' "the transparency dragged past the left end is 0"
-expect_eq "$(grep -c ' SETTING ' "$T")" 4 "only the four changed settings are written"
+expect_eq "$(grep -cE '^F7[0-9] SETTING ' "$T")" 4 "only the four changed settings are written"
 expect_line "$T" '^F9[0-9] SCREEN options OPEN 1$' "the second opening shows the font page"
 expect_line "$T" '^F10[0-9] SCREEN options CANCEL$' "取り消し drops the changed shadow box"
 expect_line "$T" '^F11[0-9] SCREEN options DEFAULTS$' "初期値 resets the work copy"
 expect_line "$T" '^F12[0-9] SCREEN options CANCEL$' "and 取り消し after it keeps the settings"
+expect_line "$T" '^F1[45][0-9] SETTING window_alpha 255$' "300 typed into the number field is kept as 255"
 expect_no_line "$T" 'no screen yet|cannot open' "nothing is missing"
 # The music before "更新" (frames 9-19) and after it (frames 78-125).
 python3 - "$SCRATCH/mix.wav" <<'PY' || fail "the music does not take the new BGM volume at once"
@@ -119,7 +128,7 @@ import struct, sys
 d = open(sys.argv[1], 'rb').read()
 speed, bgm, se_mute, shadow, alpha = (struct.unpack_from('<i', d, o)[0] for o in (92, 10700, 10740, 80, 10692))
 print("speed", speed, "bgm", bgm, "se_mute", se_mute, "shadow", shadow, "alpha", alpha)
-sys.exit(0 if (speed, bgm, se_mute, shadow, alpha) == (10, 100, 1, 0, 0) else 1)
+sys.exit(0 if (speed, bgm, se_mute, shadow, alpha) == (10, 100, 1, 0, 255) else 1)
 PY
 
 # After a restart the first page types out at 200 ms a character.
