@@ -111,7 +111,11 @@ struct OptionsDialogUi::Impl {
     int settle = 0;
 
     ~Impl() {
-        if (ctx) ImGui::DestroyContext(ctx);
+        if (!ctx) return;
+        ImGuiContext* old = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(ctx);
+        ImGui::DestroyContext(ctx);
+        ImGui::SetCurrentContext(old == ctx ? nullptr : old);
     }
 
     void NeedGlyphs(const std::string& text) {
