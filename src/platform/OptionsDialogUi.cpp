@@ -408,6 +408,7 @@ struct OptionsDialogUi::Impl {
     }
 
     void Layout() {
+        const bool typingBefore = ImGui::GetIO().WantTextInput;
         ImGui::SetNextWindowPos(ImVec2(kLeft, kTop), ImGuiCond_Always);
         ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight), ImGuiCond_Always);
         bool stay = true;
@@ -449,7 +450,10 @@ struct OptionsDialogUi::Impl {
             if (ImGui::Button("取り消し", ImVec2(buttonW, 0))) Push(OptionsControl::kCancel, 0);
         }
         ImGui::End();
-        if (!stay) Push(OptionsControl::kCancel, 0);
+        // Escape answers as "取り消し" does, unless it ends typing in the field.
+        const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) &&
+                            !ImGui::GetIO().WantTextInput && !typingBefore;
+        if (!stay || escape) Push(OptionsControl::kCancel, 0);
     }
 };
 

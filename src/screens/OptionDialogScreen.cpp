@@ -154,6 +154,12 @@ std::vector<std::uint32_t> DrawOptionSample(CTextRenderer& text, const SystemDat
         }
     }
     if (text.IsReady()) {
+        // The renderer is shared: its settings are put back afterwards.
+        char oldFace[CTextRenderer::kFaceSize + 1] = {};
+        std::memcpy(oldFace, text.Face(), CTextRenderer::kFaceSize);
+        const int oldW = text.CellWidth(), oldH = text.CellHeight(), oldWeight = text.Weight(),
+                  oldStyle = text.Style(), oldX = text.X(), oldY = text.Y(), oldR = text.R(),
+                  oldG = text.G(), oldB = text.B();
         const std::string sample = Sjis("文字のサンプル");
         const TextStyleSettings style = TextStyleSettings::From(work);
         char face[SystemData::kFontFaceSize + 1] = {};
@@ -175,7 +181,12 @@ std::vector<std::uint32_t> DrawOptionSample(CTextRenderer& text, const SystemDat
             text.SetPos(x, 60);
             (void)text.DrawDC(canvas, ch);
         }
-        text.SetWeight(4);
+        text.SetFace(oldFace);
+        text.SetSize(oldW, oldH);
+        text.SetWeight(oldWeight / 100);
+        text.SetStyle(oldStyle);
+        text.SetPos(oldX, oldY);
+        text.SetColor(oldR, oldG, oldB);
     }
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = canvas.Row(y);
