@@ -5,7 +5,7 @@
 # dragged past its left end (position 0: step 100), the window transparency
 # dragged to 0 (the frame of the message window disappears at once) and the SE mute box is
 # ticked; "更新" stores them. A second opening changes the shadow box and
-# is cancelled, a third resets to the defaults and is cancelled: neither
+# is cancelled, a third resets to the defaults and is cancelled with Escape: neither
 # stores anything. A fourth types 300 into the transparency field, which
 # keeps it as 255. The settings are in sys/system.dat after the run, and the
 # next run reveals its first page at the slow speed.
@@ -56,7 +56,7 @@ cat > "$SCRATCH/in1.txt" <<'IN'
 100 click 607 497
 110 command 1
 114 click 191 497
-120 click 607 497
+120 key ESCAPE
 130 command 2
 134 click 460 361
 138 key 3
@@ -79,7 +79,7 @@ expect_eq "$(grep -cE '^F7[0-9] SETTING ' "$T")" 4 "only the four changed settin
 expect_line "$T" '^F9[0-9] SCREEN options OPEN 1$' "the second opening shows the font page"
 expect_line "$T" '^F10[0-9] SCREEN options CANCEL$' "取り消し drops the changed shadow box"
 expect_line "$T" '^F11[0-9] SCREEN options DEFAULTS$' "初期値 resets the work copy"
-expect_line "$T" '^F12[0-9] SCREEN options CANCEL$' "and 取り消し after it keeps the settings"
+expect_line "$T" '^F12[0-9] SCREEN options CANCEL$' "and Escape (as 取り消し) after it keeps the settings"
 expect_line "$T" '^F1[45][0-9] SETTING window_alpha 255$' "300 typed into the number field is kept as 255"
 expect_no_line "$T" 'no screen yet|cannot open' "nothing is missing"
 # The music before "更新" (frames 9-19) and after it (frames 78-125).
