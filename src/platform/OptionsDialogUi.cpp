@@ -109,6 +109,7 @@ struct OptionsDialogUi::Impl {
     SoftLayer layer;
     bool dirty = true;
     int settle = 0;
+    bool redrawn = false;
 
     ~Impl() {
         if (!ctx) return;
@@ -545,6 +546,7 @@ bool OptionsDialogUi::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 
 std::vector<OptionsDialogEvent> OptionsDialogUi::Frame() {
     m->events.clear();
+    m->redrawn = false;
     if (!m->open || !m->ctx) return {};
     ContextScope scope(m->ctx);
     if (m->glyphsDirty) m->BuildFonts();
@@ -552,7 +554,8 @@ std::vector<OptionsDialogEvent> OptionsDialogUi::Frame() {
     io.DisplaySize = ImVec2(800, 600);
     io.DeltaTime = 1.0f / 30.0f;
     const bool changed = m->dirty || !m->input.empty();
-    if (!changed && m->settle == 0 && !io.WantTextInput) return {};
+    m->redrawn = changed || m->settle > 0 || io.WantTextInput;
+    if (!m->redrawn) return {};
     m->settle = changed ? 3 : m->settle - 1;
     m->dirty = false;
     m->TakeInput();
@@ -572,6 +575,8 @@ std::vector<OptionsDialogEvent> OptionsDialogUi::Frame() {
     RenderImGuiSoftware(ImGui::GetDrawData(), layer);
     return std::move(m->events);
 }
+
+bool OptionsDialogUi::Redrawn() const { return m->redrawn; }
 
 void OptionsDialogUi::Compose(std::uint32_t* pixels, int width, int height, int pitch) const {
     if (!m->open) return;

@@ -107,6 +107,8 @@ class OptionsDialogUi {
     // One frame of the window: takes at most one button or key change of the
     // messages received, lays the window out and returns what changed.
     std::vector<OptionsDialogEvent> Frame();
+    // True when the last Frame laid the window out anew (its picture changed).
+    bool Redrawn() const;
     // Draws the window as the last frame laid it out.
     void Compose(std::uint32_t* pixels, int width, int height, int pitch) const;
 

@@ -290,8 +290,13 @@ int COptionDialog::Step() {
         }
     }
     if (changed) Show();
-    // The dialog is drawn over each presented frame: keep frames coming.
-    if (m_Sv.backBuffer) m_Sv.backBuffer->AddDirty(0, 0, 1, 1);
+    // The dialog is drawn over each presented frame: a new look of it needs
+    // a frame to be presented.
+    if (m_Sv.backBuffer && m_Ui.Redrawn())
+        m_Sv.backBuffer->AddDirty(
+            platform::OptionsDialogUi::kLeft, platform::OptionsDialogUi::kTop,
+            platform::OptionsDialogUi::kLeft + platform::OptionsDialogUi::kWidth,
+            platform::OptionsDialogUi::kTop + platform::OptionsDialogUi::kHeight);
     return 0;
 }
 
