@@ -168,6 +168,10 @@ void CGameApp::ConnectGameMain() {
     m_DateScreen = std::make_unique<CDateScreen>(services, m_TextRenderer.get());
     m_DateScreen->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link);
     m_Screens.Register(ScreenId::kDate, m_DateScreen.get());
+    m_OptionDialog = std::make_unique<COptionDialog>(services, m_TextRenderer.get());
+    m_OptionDialog->SetOnApplied(
+        [this](bool loopChanged) { m_GameMain->SettingsApplied(loopChanged); });
+    m_Screens.Register(ScreenId::kOptions, m_OptionDialog.get());
     m_Training = std::make_unique<CTrainingScreen>(services, m_TextRenderer.get());
     m_Training->RegisterCommands(m_Scenario->Commands(), &m_GameMain->m_Link,
                                  [this] { m_GameMain->Interrupt(); });
@@ -338,6 +342,8 @@ int CGameApp::OnCommand(int id) {
 }
 
 int CGameApp::EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The modal option dialog takes the pointer, the keys and the menu first.
+    if (m_OptionDialog && m_OptionDialog->EventProc(hwnd, message, wParam, lParam)) return 1;
     switch (message) {
         case WM_DESTROY:
             if (auto* w = m_Window.Platform()) w->PostQuitMessage(0);

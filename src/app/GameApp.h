@@ -36,6 +36,7 @@
 #include "screens/DateScreen.h"
 #include "screens/ExtrasScreen.h"
 #include "screens/TrainingScreen.h"
+#include "screens/OptionDialogScreen.h"
 #include "screens/SystemScreen.h"
 #include "screens/ScreenServices.h"
 #include "script/ScenarioSystem.h"
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<CSaveLoadScreen> m_SaveLoad;
     std::unique_ptr<CSystemScreen> m_SystemScreen;
     std::unique_ptr<CDateScreen> m_DateScreen;
+    std::unique_ptr<COptionDialog> m_OptionDialog;
     std::unique_ptr<CTrainingScreen> m_Training;
     int LoadGame(int slot);
     std::unique_ptr<CDxShowMovieTask> m_DxMovie;

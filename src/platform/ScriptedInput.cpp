@@ -117,6 +117,10 @@ bool ScriptedInput::Parse(const std::string& text, std::string& error) {
             int id;
             if (!(ls >> id)) return bad("expected menu command id");
             push(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        } else if (action == "command") {
+            int n;
+            if (!(ls >> n) || n <= 0) return bad("expected a command number");
+            push(kMsgGameCommand, static_cast<WPARAM>(n), 0);
         } else {
             return bad("unknown action");
         }

@@ -6,6 +6,7 @@
 //   next box whose text holds TEXT, which other boxes leave alone)
 //   | close | menu ID
 //   pad BUTTON | paddown BUTTON | padup BUTTON (gamepad, see platform/Gamepad.h)
+//   command N (the game's system command N, as its icons and keys give them)
 //
 // NAME: RETURN, ESCAPE, SPACE, UP, DOWN, LEFT, RIGHT, PRIOR, NEXT, CONTROL,
 // F1-F12, A-Z, 0-9. Frames count from 0 (the first frame-loop iteration);
@@ -21,6 +22,9 @@
 #include "platform/WinTypes.h"
 
 namespace platform {
+
+// The message `command N` posts: wParam is the command.
+constexpr UINT kMsgGameCommand = WM_USER + 0x21;
 
 class ScriptedInput {
 public:

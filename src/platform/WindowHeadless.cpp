@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/Clock.h"
+#include "platform/FrameOverlay.h"
 #include "platform/ScriptedInput.h"
 #include "platform/Snapshot.h"
 #include "platform/Window.h"
@@ -56,6 +57,7 @@ public:
         for (int y = 0; y < height; ++y)
             std::memcpy(&m_Frame[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
                         static_cast<size_t>(width) * 4);
+        ComposeFrameOverlay(m_Frame.data(), width, height, width);
     }
     bool SaveSnapshot(const std::string& path) const override {
         return WritePng(path, m_Frame.data(), m_Width, m_Height, m_Width);

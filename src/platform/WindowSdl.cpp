@@ -13,6 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/Font.h"
+#include "platform/FrameOverlay.h"
 
 namespace platform {
 namespace {
@@ -296,6 +297,7 @@ void SdlWindow::Present(const std::uint32_t* pixels, int width, int height, int 
     for (int y = 0; y < height; ++y)
         std::memcpy(&m_Frame[static_cast<size_t>(y) * width],
                     pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
+    ComposeFrameOverlay(m_Frame.data(), width, height, width);
     if (m_Picture) SDL_UpdateTexture(m_Picture, nullptr, m_Frame.data(), width * 4);
     RenderFrame();
 }

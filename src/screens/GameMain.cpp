@@ -10,6 +10,7 @@
 #include "core/MenuCommands.h"
 #include "core/ErrorLog.h"
 #include "platform/Encoding.h"
+#include "platform/ScriptedInput.h"
 #include "platform/Trace.h"
 #include "platform/Window.h"
 #include "save/SystemData.h"
@@ -705,6 +706,14 @@ void CGameMain::RequestSystemMenu() {
     RequestCommand(kCmdSystem);
 }
 
+void CGameMain::SettingsApplied(bool loopChanged) {
+    if (m_Sv.channels && m_Sv.host)
+        m_Sv.channels->ApplySoundSettings(m_Sv.host->CurrentSoundSettings());
+    if (loopChanged && m_VoiceReplaying) StopVoices();
+    // Window colour, transparency and frame, and the text style, show at once.
+    if (m_Stage) m_Stage->ButtonsChanged();
+}
+
 void CGameMain::ContinueAfterLoad() {
     if (AutoMode()) SetAuto(false);
     const int replay = m_Replay;
@@ -803,6 +812,15 @@ void CGameMain::CarryOut(int command) {
                 ErrorLog().Printf("CGameMain::CarryOut the system menu cannot open");
             break;
         }
+        case kCmdOptionsFont:
+        case kCmdOptionsMessage:
+        case kCmdOptionsSound: {
+            IScreen* options = m_Sv.screens ? m_Sv.screens->Get(ScreenId::kOptions) : nullptr;
+            const int tab = command == kCmdOptionsFont ? 1 : command == kCmdOptionsMessage ? 2 : 3;
+            if (!options || !options->Open(tab, nullptr))
+                ErrorLog().Printf("CGameMain::CarryOut the option dialog cannot open");
+            break;
+        }
         case kCmdHideWindow:
             m_Play->SetWindowHidden(!WindowHidden());
             if (m_Page) m_Page->SetWindowShown(!WindowHidden());
@@ -827,6 +845,11 @@ int CGameMain::EventProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
         m_ClickFromWheel = wheel ? 1 : 0;
     };
     switch (message) {
+        case platform::kMsgGameCommand:
+            // A system command by number from the scripted input.
+            if (wParam >= kCmdOptionsFont && wParam <= kCmdQuickLoad)
+                RequestCommand(static_cast<int>(wParam));
+            return 1;
         case WM_MOUSEMOVE:
             m_MouseX = GET_X_LPARAM(lParam);
             m_MouseY = GET_Y_LPARAM(lParam);

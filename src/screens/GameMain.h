@@ -90,6 +90,9 @@ class CGameMain : public CScreenTask, public IScreen {
   public:
     // System commands (icons, panel buttons, keys, menu items).
     enum Command {
+        kCmdOptionsFont = 1,     // the option dialog on its font page
+        kCmdOptionsMessage = 2,  // ... its message and window page
+        kCmdOptionsSound = 4,    // ... its sound page
         kCmdAuto = 5,
         kCmdSave = 6,
         kCmdLoad = 7,
@@ -132,6 +135,10 @@ class CGameMain : public CScreenTask, public IScreen {
     void RequestSaveLoad(int command);
     // Menu item 40121: the system menu, opened in the next frame.
     void RequestSystemMenu();
+    // The option dialog stored new settings: the sound settings are applied,
+    // the window drawn again, and when the loop-the-voices setting changed
+    // voices being repeated stop.
+    void SettingsApplied(bool loopChanged);
     // After SaveSlots replaced the state: auto and skip off, the per-game
     // state of the task reset, the page shown as it was saved.
     void ContinueAfterLoad();

@@ -94,7 +94,7 @@ public:
 constexpr int kSaveLoadModeSave = 0;
 constexpr int kSaveLoadModeLoad = 1;
 
-enum class ScreenId { kGame, kTitle, kSaveLoad, kSystemMenu, kExtras, kBacklog, kDate, kTraining, kChoice, kCount };
+enum class ScreenId { kGame, kTitle, kSaveLoad, kSystemMenu, kExtras, kBacklog, kDate, kTraining, kChoice, kOptions, kCount };
 
 // The screens by id; a screen not built is absent (null).
 class ScreenDirectory {

@@ -540,6 +540,52 @@ void CMessageWindow::RegisterCommands(CommandTable& table, const VariableStore& 
             ErrorLog().Printf("CMessageWindow::RegisterCommands %s is not in the command table", name);
 }
 
+void CMessageWindow::DrawFrameLook(CDirectDrawSurface& dest, const CDirectDrawSurface& pic, int x,
+                                   int y, int mode, int transparency, int r, int g, int b) {
+    if (!pic.HasPixels() || !dest.HasPixels()) return;
+    const int t = std::clamp(transparency, 0, 255);
+    const int add[3] = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
+    const AlphaMap& alpha = pic.Alpha();
+    const bool useAlpha = mode == 2 && alpha.Exists() && alpha.Width() == pic.Width() &&
+                          alpha.Height() == pic.Height();
+    const int x0 = std::max(0, -x), y0 = std::max(0, -y);
+    const int x1 = std::min(pic.Width(), dest.Width() - x),
+              y1 = std::min(pic.Height(), dest.Height() - y);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int py = y0; py < y1; ++py) {
+        for (int px = x0; px < x1; ++px) {
+            const std::uint32_t s = pic.GetPixel(px, py);
+            if (mode == 1 && s == 0x00FF00u) continue;  // the colour key
+            const int base = useAlpha ? alpha.At(px, py) : 255;
+            const int a = std::min(255, base * t / 160);
+            if (a == 0) continue;
+            const std::uint32_t d = dest.GetPixel(x + px, y + py);
+            std::uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                const int sc = std::min(255, static_cast<int>((s >> shift) & 0xFF) + add[c]);
+                const int dc = static_cast<int>((d >> shift) & 0xFF);
+                out |= static_cast<std::uint32_t>(dc + (sc - dc) * a / 255) << shift;
+            }
+            dest.SetPixel(x + px, y + py, out);
+        }
+    }
+    dest.AddDirty(x + x0, y + y0, x + x1, y + y1);
+}
+
+bool CMessageWindow::DrawFrameWithLook(int layer, CDirectDrawSurface& dest,
+                                       const CDirectDrawSurface& pic, const LayerRecord& l) const {
+    if (layer < kFrameLayer || layer >= kTextLayer || !m_Svc.system) return false;
+    const SystemData& sys = *m_Svc.system;
+    // The default look is the picture as it is (the plain blit).
+    if (sys.m_WindowAlpha == 160 && !sys.m_WindowColor[0] && !sys.m_WindowColor[1] &&
+        !sys.m_WindowColor[2])
+        return false;
+    DrawFrameLook(dest, pic, l.x, l.y, l.drawMode, sys.m_WindowAlpha, sys.m_WindowColor[0],
+                  sys.m_WindowColor[1], sys.m_WindowColor[2]);
+    return true;
+}
+
 bool CMessageWindow::FrameHidden(int layer) const {
     // The option "hide the window frame": the text stays, the frame picture goes.
     return layer >= kFrameLayer && layer < kTextLayer && m_Svc.system && m_Svc.system->m_HideFrame == 1;
@@ -555,6 +601,7 @@ void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& 
         if (FrameHidden(idx)) continue;
         const CDirectDrawSurface& pic = m_Layers[idx];
         if (!pic.HasPixels()) continue;
+        if (DrawFrameWithLook(idx, dest, pic, l)) continue;
         dest.Blit(l.x, l.y, pic.Width(), pic.Height(), pic, 0, 0, l.drawMode);
     }
     if (m_ButtonsPainter) m_ButtonsPainter(dest);
@@ -585,6 +632,7 @@ void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSu
                 continue;
             }
         }
+        if (DrawFrameWithLook(idx, back, pic, l)) continue;
         back.Blit(l.x, l.y, pic.Width(), pic.Height(), pic, 0, 0, l.drawMode);
     }
     if (m_ButtonsPainter) m_ButtonsPainter(back);

@@ -133,6 +133,14 @@ class CMessageWindow {
     void RegisterCommands(CommandTable& table, const VariableStore& vars, const PlayState& play,
                           std::function<void()> changed);
 
+    // The window look of the settings: the frame pictures' opacity scaled by
+    // transparency / 160 (160, the default, draws them as they are; 0 hides
+    // them, 255 makes them nearly solid) and the window colour added to
+    // their pixels (black, the default, adds nothing). Draws pic at (x, y)
+    // in its draw mode with that look.
+    static void DrawFrameLook(CDirectDrawSurface& dest, const CDirectDrawSurface& pic, int x, int y,
+                              int mode, int transparency, int r, int g, int b);
+
     // Sorts messageLayerOrder by descending priority, ties by index.
     void SortLayerOrder(ScenarioState& state);
     // Draws the shown, present layers in draw order (not the choice box while
@@ -169,6 +177,9 @@ class CMessageWindow {
 
   private:
     bool FrameHidden(int layer) const;
+    // A frame layer with a look other than the default: drawn, true.
+    bool DrawFrameWithLook(int layer, CDirectDrawSurface& dest, const CDirectDrawSurface& pic,
+                           const LayerRecord& l) const;
     struct RevealChar {
         int revealed = 0;
         int started = 0;

@@ -15,7 +15,8 @@ TEST(ScriptedInput, ParsesActionsIntoMessagesByFrameInFileOrder) {
                          "1 wheel -2\n"
                          "3 answer cancel\n"
                          "5 close\n"
-                         "5 keyup f4\n",
+                         "5 keyup f4\n"
+                         "6 command 4\n",
                          error))
         << error;
     EXPECT_TRUE(in.TakeMessages(0).empty());
@@ -39,11 +40,13 @@ TEST(ScriptedInput, ParsesActionsIntoMessagesByFrameInFileOrder) {
     EXPECT_EQ(in.TakeAnswer(3), 0);
 
     auto f5 = in.TakeMessages(7);  // late frames still deliver everything due
-    ASSERT_EQ(f5.size(), 2u);
+    ASSERT_EQ(f5.size(), 3u);
     EXPECT_EQ(f5[0].message, WM_SYSCOMMAND);
     EXPECT_EQ(f5[0].wParam, SC_CLOSE);
     EXPECT_EQ(f5[1].message, WM_KEYUP);
     EXPECT_EQ(f5[1].wParam, VK_F4);
+    EXPECT_EQ(f5[2].message, platform::kMsgGameCommand);
+    EXPECT_EQ(f5[2].wParam, 4u);
     EXPECT_TRUE(in.Empty());
 }
 
@@ -75,7 +78,7 @@ TEST(ScriptedInput, AnswerForATextWaitsForItsBoxAndOthersTakeTheQueue) {
 
 TEST(ScriptedInput, RejectsBadLinesWithTheirNumber) {
     const char* bad[] = {"x click 1 2", "1 click 1", "1 key NOPE", "1 answer maybe", "1 jump 2 3",
-                         "-1 key A"};
+                         "-1 key A", "1 command", "1 command 0"};
     for (const char* line : bad) {
         ScriptedInput in;
         std::string error;

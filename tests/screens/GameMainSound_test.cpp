@@ -10,6 +10,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/ScriptedInput.h"
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "screens/GameMain.h"
@@ -120,6 +121,30 @@ TEST_F(GameMainSoundTest, APageEndStopsEveryVoiceAndAClearedPageHasNone) {
     for (int i = kFirstVoiceChannel; i < kSoundChannelCount; ++i)
         EXPECT_FALSE(m_Channels.At(i)->IsPlaying()) << CSoundChannels::ChannelName(i);
     for (const auto& name : m_Scenario.m_CurrentVoiceList) EXPECT_STREQ(name, "");
+}
+
+// The voices being replayed (command 16) go on when the option dialog stores
+// settings without touching the loop setting, and stop when it changed it.
+TEST_F(GameMainSoundTest, ReplayedVoicesStopWhenTheLoopSettingChanges) {
+    soundtest::MemorySource voices;
+    voices.Add("a.ogg", soundtest::Ogg(soundtest::Sine(44100 * 4, 1, 44100), 1, 44100));
+    m_Channels.BindArchives(nullptr, nullptr, &voices);
+    m_Scripts.Add("main.txt", Sjis("<SndPlay voice01, a.ogg>\n頁<KW>\n#\n"));
+    ASSERT_TRUE(m_Game.StartNewGame("main.txt"));
+    m_Game.Start();
+    Frames(20);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    m_Channels.At(kFirstVoiceChannel)->Stop();
+    m_Listeners.Dispatch(nullptr, platform::kMsgGameCommand, CGameMain::kCmdVoiceReplay, 0);
+    Frames(2);
+    ASSERT_TRUE(m_Game.ButtonLook().voiceReplaying);
+    ASSERT_TRUE(m_Channels.At(kFirstVoiceChannel)->IsPlaying());
+    m_Game.SettingsApplied(false);
+    EXPECT_TRUE(m_Game.ButtonLook().voiceReplaying);
+    EXPECT_TRUE(m_Channels.At(kFirstVoiceChannel)->IsPlaying());
+    m_Game.SettingsApplied(true);
+    EXPECT_FALSE(m_Game.ButtonLook().voiceReplaying);
+    EXPECT_FALSE(m_Channels.At(kFirstVoiceChannel)->IsPlaying());
 }
 
 }  // namespace

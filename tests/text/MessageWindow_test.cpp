@@ -36,6 +36,7 @@ class MessageWindowTest : public ::testing::Test {
         std::memset(sys.get(), 0, sizeof(SystemData));
         std::strcpy(sys->m_FontFace, Sjis("ＭＳ ゴシック").c_str());
         sys->m_TextSpeed = 0;
+        sys->m_WindowAlpha = 160;  // the default look: the frame picture as it is
         const std::string csv = "no,icon,picture\r\n0,heart,icon_heart.bmp\r\n";
         icons.Parse(reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size());
         src.members["icon_heart.bmp"] = gfxtest::MakeBmp(25, 25, 32, false, [](int, int) { return 0xFFFF0000u; });
