@@ -10,19 +10,24 @@ namespace {
 constexpr int kMaxSide = 16384;
 }
 
-int AlphaMap::Create(int width, int height) {
+int AlphaMap::Create(int width, int height) { return Create(width, height, true); }
+
+int AlphaMap::Create(int width, int height, bool cleared) {
     if (m_Pixels) return 1;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return 2;
     const std::size_t bytes = static_cast<std::size_t>(width) * (height + 2) + 8;
-    try {
-        m_Raw.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        return 2;
-    }
-    auto addr = reinterpret_cast<std::uintptr_t>(m_Raw.data());
-    m_Pixels = m_Raw.data() + ((8 - (addr & 7)) & 7);
+    if (!m_Raw.Take(bytes, cleared)) return 2;
+    auto addr = reinterpret_cast<std::uintptr_t>(m_Raw.Data());
+    m_Pixels = m_Raw.Data() + ((8 - (addr & 7)) & 7);
     m_Width = width;
     m_Height = height;
+    if (!cleared) {
+        // Only the picture area is left for the caller to write.
+        const std::size_t head = static_cast<std::size_t>(m_Pixels - m_Raw.Data());
+        const std::size_t area = static_cast<std::size_t>(width) * height;
+        std::memset(m_Raw.Data(), 0, head);
+        std::memset(m_Pixels + area, 0, bytes - head - area);
+    }
     return 0;
 }
 
@@ -47,8 +52,7 @@ int AlphaMap::FromRGB(const std::uint8_t* pixels, int width, int height, int pit
 }
 
 void AlphaMap::Release() {
-    m_Raw.clear();
-    m_Raw.shrink_to_fit();
+    m_Raw.Reset();
     m_Pixels = nullptr;
     m_Width = m_Height = 0;
 }

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/PixelPool.h"
+
 class AlphaMap {
 public:
     // 0 created; 1 exists already; 2 sizes out of range or memory short.
     int Create(int width, int height);
+    // The same with the map's bytes left as they come when cleared is false
+    // (for a caller about to write every one of them; the slack is cleared).
+    int Create(int width, int height, bool cleared);
     // Create, filled from bottom-up rows of width bytes (as stored in a bitmap file).
     int CreateFlipped(int width, int height, const std::uint8_t* rows);
     // Create, taking the first (blue) byte of each 3-byte pixel; pitch 0 = width * 3.
@@ -34,7 +39,7 @@ public:
 
 private:
     std::uint8_t* m_Pixels = nullptr;
-    std::vector<std::uint8_t> m_Raw;
+    gfx::PixelBlock m_Raw;
     int m_Height = 0;
     int m_Width = 0;
 };

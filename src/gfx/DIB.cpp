@@ -26,28 +26,41 @@ CDIB::~CDIB() { CDIB::Release(); }
 
 int CDIB::Create(int width, int height, int planes, int bits) {
     if (m_Created) return 0;
+    return CreateStorage(width, height, true);
+}
+
+int CDIB::CreateUncleared(int width, int height) {
+    if (m_Created) return 0;
+    return CreateStorage(width, height, false);
+}
+
+int CDIB::CreateStorage(int width, int height, bool cleared) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         ErrorLog().Printf("CDIB::Create invalid size %d x %d", width, height);
         return 1;
     }
     const int pitch = (width * 3 + 3) & ~3;
-    try {
-        m_Storage.assign(static_cast<std::size_t>(pitch) * (height + 2), 0);
-    } catch (const std::bad_alloc&) {
+    if (!m_Storage.Take(static_cast<std::size_t>(pitch) * (height + 2), cleared)) {
         ErrorLog().Printf("CDIB::Create out of memory %d x %d", width, height);
         return 1;
     }
-    if (m_AlphaMap.Create(width, height) == 2) {
-        m_Storage.clear();
+    if (m_AlphaMap.Create(width, height, cleared) == 2) {
+        m_Storage.Reset();
         return 1;
     }
-    m_Pixels = m_Storage.data();
+    m_Pixels = m_Storage.Data();
     m_Pitch = pitch;
     m_Width = width;
     m_Height = height;
     m_ImageSize = static_cast<std::uint32_t>(3u * width * height);
     m_HasAlpha = 0;
     m_Created = 1;
+    if (!cleared) {
+        const std::size_t used = static_cast<std::size_t>(width) * 3;
+        if (used < static_cast<std::size_t>(pitch))
+            for (int y = 0; y < height; ++y) std::memset(Row(y) + used, 0, pitch - used);
+        std::memset(Row(height), 0, static_cast<std::size_t>(pitch) * 2);
+    }
     return 0;
 }
 
@@ -91,7 +104,7 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
             offBits, static_cast<unsigned long long>(pixelBytes + alphaBytes), size);
         return 1;
     }
-    if (Create(width, height) != 0) return 1;
+    if (CreateUncleared(width, height) != 0) return 1;
     const std::uint8_t* rows = image + offBits;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* s = rows + rowBytes * (height - 1 - y);
@@ -117,6 +130,7 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
                         width);
         m_HasAlpha = 1;
     } else {
+        m_AlphaMap.Fill(0);
         m_HasAlpha = 0;
     }
     return 0;
@@ -124,17 +138,22 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
 
 int CDIB::Read(const char* name, IResourceSource* source) {
     if (!name) return 1;
-    std::vector<std::uint8_t> data;
     int result;
     if (source) {
-        if (!source->ReadAll(name, data)) return 1;
+        // The file image goes to a pooled block: nothing is cleared that the
+        // read overwrites.
+        std::uint32_t size = 0;
+        if (!source->GetSize(name, size)) return 1;
+        gfx::PixelBlock image;
+        if (size > 0 && (!image.Take(size, false) || !source->Read(name, image.Data()))) return 1;
         m_Name = std::string(name).substr(0, 255);
-        result = CreateFromImage(data.data(), data.size());
+        result = CreateFromImage(image.Data(), size);
         if (result == 3) ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name);
     } else {
         std::string path(name);
         for (char& c : path)
             if (c == '\\') c = '/';
+        std::vector<std::uint8_t> data;
         if (!platform::ReadWholeFile(path, data)) return 1;
         const std::size_t slash = path.find_last_of('/');
         m_Name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 255);
@@ -145,8 +164,7 @@ int CDIB::Read(const char* name, IResourceSource* source) {
 
 void CDIB::Release() {
     m_AlphaMap.Release();
-    m_Storage.clear();
-    m_Storage.shrink_to_fit();
+    m_Storage.Reset();
     m_Pixels = nullptr;
     m_Pitch = m_Width = m_Height = 0;
     m_Name = "none";

@@ -11,6 +11,7 @@
 
 #include "core/MessageListener.h"
 #include "gfx/AlphaMap.h"
+#include "gfx/PixelPool.h"
 
 class IResourceSource;
 class CDirectDrawSurface;
@@ -67,5 +68,9 @@ protected:
     std::string m_Name = "none";
     std::uint32_t m_ImageSize = 0;
     int m_Created = 0;
-    std::vector<std::uint8_t> m_Storage;
+    // Create without clearing the pixels (every row is written next; the row
+    // padding and spare rows are cleared).
+    [[nodiscard]] int CreateUncleared(int width, int height);
+    [[nodiscard]] int CreateStorage(int width, int height, bool cleared);
+    gfx::PixelBlock m_Storage;
 };

@@ -52,6 +52,10 @@ void CDirectDrawSurface::SetupPointers() {
 }
 
 int CDirectDrawSurface::Create(int width, int height, unsigned caps, int format) {
+    return CreateStore(width, height, caps, format, true);
+}
+
+int CDirectDrawSurface::CreateStore(int width, int height, unsigned caps, int format, bool cleared) {
     if (format == gfx::kFormatDib) {
         if (HasSurface()) return 1;
         m_IsDib = 1;
@@ -69,23 +73,27 @@ int CDirectDrawSurface::Create(int width, int height, unsigned caps, int format)
     }
     const int bpp = gfx::BytesPerPixel(format);
     const int pitch = (width * bpp + 15) & ~15;
-    try {
-        m_Store.assign(static_cast<std::size_t>(pitch) * (height + 2), 0);
-    } catch (const std::bad_alloc&) {
+    if (!m_Store.Take(static_cast<std::size_t>(pitch) * (height + 2), cleared)) {
         ErrorLog().Printf("CDirectDrawSurface::Create out of memory %d x %d", width, height);
         return 2;
     }
     m_AlphaMap.Release();
-    if (m_AlphaMap.Create(width, height) != 0) {
-        m_Store.clear();
+    if (m_AlphaMap.Create(width, height, cleared) != 0) {
+        m_Store.Reset();
         return 2;
+    }
+    if (!cleared) {
+        const std::size_t used = static_cast<std::size_t>(width) * bpp;
+        if (used < static_cast<std::size_t>(pitch))
+            for (int y = 0; y < height; ++y) std::memset(m_Store.Data() + static_cast<std::size_t>(y) * pitch + used, 0, pitch - used);
+        std::memset(m_Store.Data() + static_cast<std::size_t>(height) * pitch, 0, static_cast<std::size_t>(pitch) * 2);
     }
     m_IsDib = 0;
     m_Caps = caps == kCapsVideoMemory ? kCapsVideoMemory : kCapsSystemMemory;
     m_Format = format;
     m_Layout = format;
     m_Bpp = bpp;
-    m_Ptr = m_Store.data();
+    m_Ptr = m_Store.Data();
     m_PitchBytes = pitch;
     m_W = width;
     m_H = height;
@@ -113,7 +121,7 @@ int CDirectDrawSurface::CreateFromImage(const std::uint8_t* image, std::size_t s
     CDIB picture;
     const int r = picture.CreateFromImage(image, size);
     if (r != 0) return r;
-    if (Create(picture.DibWidth(), picture.DibHeight(), m_Caps, m_Format) != 0) return 1;
+    if (CreateStore(picture.DibWidth(), picture.DibHeight(), m_Caps, m_Format, false) != 0) return 1;
     CopyFromDIB(picture);
     m_AlphaMap.Set(picture.Alpha().Pixels(), static_cast<std::size_t>(m_W) * m_H);
     m_HasAlpha = picture.HasAlpha();
@@ -134,7 +142,7 @@ int CDirectDrawSurface::LoadPicture(const char* name, unsigned caps, int format,
     CDIB picture;
     const int r = picture.Read(name, archive);
     if (r != 0) return r;
-    if (Create(picture.DibWidth(), picture.DibHeight(), caps, format) != 0) return 1;
+    if (CreateStore(picture.DibWidth(), picture.DibHeight(), caps, format, false) != 0) return 1;
     CopyFromDIB(picture);
     m_AlphaMap.Set(picture.Alpha().Pixels(), static_cast<std::size_t>(m_W) * m_H);
     m_HasAlpha = picture.HasAlpha();
@@ -155,8 +163,7 @@ int CDirectDrawSurface::Restore() { return HasSurface() ? 0 : 1; }
 
 void CDirectDrawSurface::Release() {
     DirectDrawManager().Unregister(this);
-    m_Store.clear();
-    m_Store.shrink_to_fit();
+    m_Store.Reset();
     CDIB::Release();
     m_SourceName.clear();
     m_Ptr = nullptr;

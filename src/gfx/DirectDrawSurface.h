@@ -22,6 +22,7 @@
 
 #include "gfx/DIB.h"
 #include "gfx/PixelFormat.h"
+#include "gfx/PixelPool.h"
 #include "platform/WinTypes.h"
 
 class IResourceSource;
@@ -64,7 +65,7 @@ public:
     int Format() const { return m_Format; }
     bool IsDib() const { return m_IsDib != 0; }
     // The packed-format store exists (what the operations call the DirectDraw surface).
-    bool HasSurface() const { return !m_Store.empty(); }
+    bool HasSurface() const { return !m_Store.Empty(); }
     bool HasPixels() const { return m_Ptr != nullptr; }
     std::uint8_t* PixelPtr() const { return m_Ptr; }
     std::uint8_t* PixelRow(int y) const { return m_Ptr + static_cast<std::size_t>(y) * m_PitchBytes; }
@@ -134,6 +135,9 @@ private:
     void Line(int x0, int y0, int x1, int y1, int w, const ::AlphaMap* skip);
     bool SameLayout(const CDirectDrawSurface& other) const { return other.m_Layout == m_Layout; }
     void SetupPointers();
+    // Create; with cleared false the pixels and alpha map are left for the
+    // caller to write in full (padding and guard rows are cleared).
+    int CreateStore(int width, int height, unsigned caps, int format, bool cleared);
 
     std::string m_SourceName;
     unsigned m_Caps = kCapsSystemMemory;
@@ -144,6 +148,6 @@ private:
     std::uint8_t* m_Ptr = nullptr;
     int m_PitchBytes = 0;
     int m_W = 0, m_H = 0;
-    std::vector<std::uint8_t> m_Store;
+    gfx::PixelBlock m_Store;
     RECT m_Dirty{};
 };

@@ -68,9 +68,6 @@ int CDraw::Init(platform::IWindow* window, ListenerList& listeners, int width, i
     m_Frame.assign(static_cast<std::size_t>(width) * height, 0);
     g_Draw = this;
     if (fullScreen) SetFullScreen(fullScreen);
-    // Only the picture kept across a display-mode change lives here; without
-    // it the screen is drawn again from the next frame.
-    if (m_SavedImage.Create(width, height, 1, 24) != 0) ErrorLog().WriteLine("CDraw saved picture not created");
     return 1;
 }
 
@@ -102,8 +99,15 @@ void CDraw::Present() {
         ConvertRect(d.left, d.top, d.right, d.bottom);
     }
     m_BackBuffer.ClearDirty();
-    if (m_Window) m_Window->Present(m_Frame.data(), w, h, w);
     ++m_PresentCount;
+    // A window that shows nothing copies the picture only when it needs it.
+    m_Deferred = m_Window && m_Window->PresentLater([this] { DeliverPending(); });
+    if (!m_Deferred) DeliverPending();
+}
+
+void CDraw::DeliverPending() {
+    m_Deferred = false;
+    if (m_Window) m_Window->Present(m_Frame.data(), m_BackBuffer.Width(), m_BackBuffer.Height(), m_BackBuffer.Width());
 }
 
 int CDraw::SetFullScreen(int on) {
@@ -131,6 +135,11 @@ int CDraw::EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ACTIVATEAPP:
         if (wParam == 0) {
+            // Only the picture kept across a display-mode change lives here
+            // (made when first needed); without it the screen is drawn again
+            // from the next frame.
+            if (!m_SavedImage.IsCreated() && m_SavedImage.Create(m_BackBuffer.Width(), m_BackBuffer.Height()) != 0)
+                ErrorLog().WriteLine("CDraw saved picture not created");
             m_SavedValid = m_SavedImage.CopyFrom(m_BackBuffer) == 0;
             if (m_FullScreen) SetFullScreen(0);
         }

@@ -75,6 +75,8 @@ public:
 private:
     int FlipHandler() { return Flip(); }
     void ConvertRect(int left, int top, int right, int bottom);
+    // Converts what changed since the window last took a picture, and hands it over.
+    void DeliverPending();
 
     PresentHook m_NullHook;
     PresentHook* m_Hook = &m_NullHook;
@@ -85,4 +87,6 @@ private:
     int m_SavedValid = 0;
     std::vector<std::uint32_t> m_Frame;  // the picture in 0x00RRGGBB handed to the window
     int m_PresentCount = 0;
+    RECT m_Pending{};         // changed since the last picture handed to the window
+    bool m_Deferred = false;  // the window holds a request for the latest picture
 };

@@ -12,6 +12,7 @@
 // (IDOK, IDCANCEL, IDYES, IDNO), not a status.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     // Shows the picture: width x height pixels 0x00RRGGBB, pitch in pixels.
     // The window keeps a copy for repainting and for snapshots.
     virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
+    // Announces a new picture without handing it over. A window that shows
+    // nothing keeps presentNow (which calls Present) and calls it only when
+    // it needs the pixels (a snapshot); it returns true. A window that shows
+    // every picture returns false and the caller presents at once.
+    virtual bool PresentLater(const std::function<void()>& presentNow) { return false; }
     // Writes the last presented picture as PNG.
     [[nodiscard]] virtual bool SaveSnapshot(const std::string& path) const = 0;
 

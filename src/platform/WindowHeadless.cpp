@@ -1,5 +1,5 @@
-// The window without a display: a message queue, the last presented picture
-// for snapshots, a menu model, and message boxes answered from the scripted
+// The window without a display: a message queue, the last picture for
+// snapshots (fetched only when one is taken), a menu model, and message boxes answered from the scripted
 // input (OK when nothing is queued).
 #include <cstring>
 #include <deque>
@@ -48,7 +48,12 @@ public:
         m_Queue.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
     }
 
+    bool PresentLater(const std::function<void()>& presentNow) override {
+        m_Later = presentNow;
+        return true;
+    }
     void Present(const std::uint32_t* pixels, int width, int height, int pitch) override {
+        m_Later = nullptr;
         if (width != m_Width || height != m_Height) {
             m_Width = width;
             m_Height = height;
@@ -60,6 +65,11 @@ public:
         ComposeFrameOverlay(m_Frame.data(), width, height, width);
     }
     bool SaveSnapshot(const std::string& path) const override {
+        if (m_Later) {
+            // Presenting replaces m_Later: call a copy.
+            const std::function<void()> presentNow = m_Later;
+            presentNow();
+        }
         return WritePng(path, m_Frame.data(), m_Width, m_Height, m_Width);
     }
 
@@ -103,6 +113,7 @@ private:
     bool m_FullScreen = false;
     int m_Width = 800, m_Height = 600;
     std::vector<std::uint32_t> m_Frame;
+    mutable std::function<void()> m_Later;  // presents the picture not handed over yet
     std::deque<MSG> m_Queue;
     MenuModel m_Menu;
 };

@@ -6,9 +6,12 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui_internal.h>  // ClosePopupToLevel
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Files.h"
@@ -45,6 +48,34 @@ unsigned NextCodePoint(const std::string& s, size_t& i) {
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     return cp;
+}
+
+// Whether OpenGL here can only be a software rasteriser: no render node of
+// a graphics device, or software rendering forced. Such a driver costs far
+// more time and memory than SDL's own software renderer for what the window
+// draws (one picture and the menu bar), so the window then does without it.
+// SDL_RENDER_DRIVER, when set, decides instead.
+bool OnlySoftwareOpenGl() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::strcmp(forced, "0") != 0) return true;
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return true;
+    bool renderNode = false;
+    while (dirent* e = readdir(dri))
+        if (std::strncmp(e->d_name, "renderD", 7) == 0) renderNode = true;
+    closedir(dri);
+    return !renderNode;
+}
+
+SDL_Renderer* CreateRendererFor(SDL_Window* window) {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!(chosen && *chosen) && OnlySoftwareOpenGl()) {
+        // The window surface must not be backed by an OpenGL texture either.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) return r;
+    }
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return r;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 }  // namespace
@@ -151,8 +182,7 @@ bool SdlWindow::Create(const WindowOptions& options) {
         Cleanup();
         return false;
     }
-    m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_ACCELERATED);
-    if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+    m_Renderer = CreateRendererFor(m_Window);
     if (!m_Renderer) {
         std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
         Cleanup();

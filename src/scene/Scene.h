@@ -169,8 +169,6 @@ class CScene {
     CDirectDrawSurface m_BeforeSurface;  // the scene before the latest UpDate
     CDirectDrawSurface m_ScreenSurface;  // scene + message-window layers; copied to the back buffer
     CDirectDrawSurface m_EffectSurface;  // the scene composed for an Effect
-    CDirectDrawSurface m_CaptureSurface;  // copy of the back buffer for short cross-fades
-    CDirectDrawSurface m_WorkSurface;     // used by other screens of the game main task
     CDirectDrawSurface m_WeatherMask;     // its alpha plane holds the weather mask picture
     CDirectDrawSurface m_ScrollSurface;   // wide picture of a Scroll transition
     CDirectDrawSurface m_PartsSurface;    // message-window parts (loaded by the message window)

@@ -315,6 +315,7 @@ void CScene::ExecEffect(ScenarioState& state, const ParsedCommand& cmd, const Va
     if (FastSkip()) return;
     // The effect animates the pending scene; the committed scene stays as it
     // is, and the game screen is drawn from it again when the effect ends.
+    EnsureSurface(m_EffectSurface, kSceneWidth, kSceneHeight);
     Compose(m_EffectSurface, state.pending);
     if (!m_Services.transitions || !m_EffectSurface.HasPixels()) return;
     const int setting = ScreenEffectSetting();

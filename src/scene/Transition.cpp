@@ -87,6 +87,7 @@ int CTransition::Start(const TransitionParams& params, CDirectDrawSurface* dest,
     if (!usable) ErrorLog().Printf("CTransition::Start %s: no destination or task list", m_KindName.c_str());
     if (!usable || Setup(params) == 0) {
         FreeTemporary();
+        ReleaseWork();
         if (m_Env && m_Env->setRunning) m_Env->setRunning(0);
         if (waiter) waiter->m_Reset = 1;
         return 0;
@@ -130,6 +131,7 @@ void CTransition::End(bool skipped) {
     if (skipped) platform::Trace("%s %s %u SKIP", m_TraceWhat, m_KindName.c_str(), m_Duration);
     DrawFinal();
     FreeTemporary();
+    ReleaseWork();
     m_Active = false;
     m_SkipRequested = 0;
     platform::Trace("%s %s %u END", m_TraceWhat, m_KindName.c_str(), m_Duration);
@@ -172,6 +174,7 @@ bool CTransition::EnsureWork(CDirectDrawSurface& work) const {
         work.Format() == m_Dest->Format())
         return true;
     work.Release();
+    if (std::find(m_WorkMade.begin(), m_WorkMade.end(), &work) == m_WorkMade.end()) m_WorkMade.push_back(&work);
     if (work.Create(m_Dest->Width(), m_Dest->Height(), CDirectDrawSurface::kCapsSystemMemory, m_Dest->Format()) !=
         0) {
         ErrorLog().Printf("CTransition::EnsureWork %s: work surface %d x %d not created", m_KindName.c_str(),
@@ -179,6 +182,11 @@ bool CTransition::EnsureWork(CDirectDrawSurface& work) const {
         return false;
     }
     return true;
+}
+
+void CTransition::ReleaseWork() {
+    for (CDirectDrawSurface* work : m_WorkMade) work->Release();
+    m_WorkMade.clear();
 }
 
 void CTransition::CopyWhole(CDirectDrawSurface* to, const CDirectDrawSurface* from) {

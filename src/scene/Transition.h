@@ -150,7 +150,8 @@ protected:
     std::uint32_t Elapsed() const;
     // The before picture on the destination (full size, or the rectangle).
     void ShowBefore();
-    // Creates (or keeps) a work surface of the destination's size and format.
+    // Creates (or keeps) a work surface of the destination's size and format;
+    // it is freed when the run ends.
     bool EnsureWork(CDirectDrawSurface& work) const;
     // Whole-destination copy, tolerant of missing surfaces.
     static void CopyWhole(CDirectDrawSurface* to, const CDirectDrawSurface* from);
@@ -176,8 +177,10 @@ protected:
 private:
     int Pass0();
     void End(bool skipped);
+    void ReleaseWork();
 
     std::string m_DefaultKind;
+    mutable std::vector<CDirectDrawSurface*> m_WorkMade;  // work surfaces of the current run
     bool m_Active = false;
     std::uint32_t m_StartTime = 0;
     std::uint32_t m_Duration = 1;

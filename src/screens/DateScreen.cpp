@@ -183,6 +183,8 @@ void CDateScreen::Finish() {
     m_State = -1;
     platform::Trace("SCREEN date CLOSE");
     StopTask();
+    // Made again by the next Show.
+    for (CDirectDrawSurface* s : {&m_Return, &m_Captured, &m_Page}) s->Release();
 }
 
 int CDateScreen::EventProc(HWND, UINT message, WPARAM wParam, LPARAM) {

@@ -415,6 +415,8 @@ void CTitleScreen::Finish() {
     platform::Trace("SCREEN title CLOSE");
     m_State = 0;
     StopTask();
+    // Opening the title again loads and composes everything anew.
+    for (CDirectDrawSurface* s : {&m_TitlePicture, &m_Parts, &m_Before, &m_Work}) s->Release();
 }
 
 void CTitleScreen::RequestLoad() {
