@@ -63,7 +63,7 @@ expect_no_line "$T" 'PAGE w0 \|右の場面' "click: not the right scene"
 # The same strip with its highlighted band in a window under Xvfb.
 if start_xvfb; then
   printf '40 click 400 300\n50 move 400 250\n52 click 400 250\n60 move 200 280\n' > "$SCRATCH/in-window.txt"
-  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
+  SDL_VIDEODRIVER=x11 timeout -k 5 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
     --input "$SCRATCH/in-window.txt" --quit-after 70 --snapshot 66:"$SCRATCH/window-lit.png" > /dev/null 2>&1 || true
   stop_xvfb
   if [ -s "$SCRATCH/window-lit.png" ]; then

@@ -27,7 +27,7 @@ expect_line "$T" 'PAGE w0 .*お団子なら任せて' "demo: the chosen route's 
 # A small game of thirty pages, read once with A so that skipping goes on over them.
 SRC="$SCRATCH/script"; GAME="$SCRATCH/game"
 mkdir -p "$SRC" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv} "$SRC/"
+cp "$SOURCE_DIR"/demo/script/{iconlist.csv,highlight.csv,name.csv,InstantChange.csv,num.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$SRC/"
 {
   printf '<BgSet bg_room.bmp>\n<UpDate Normal>\n<WinFrame ON>\n'
   for ((p = 1; p <= 30; p++)); do printf '%d頁目の文。<KW>\n<WinClear>\n' "$p"; done

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib/common.bash"
 LIB="$(dirname "$0")/lib"
 S="$SCRATCH/script"; GAME="$SCRATCH/game"
 mkdir -p "$S" "$GAME"
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 for a in Pict Pict2 Bgm Se Voice; do ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; done
 cat > "$S/main.txt" <<'TXT'
 <SceneSet 設定>
@@ -142,7 +142,7 @@ expect_eq "$([ -n "$w" ] && [ -n "$p" ] && [ $((p - w)) -ge 100 ] && echo yes)" 
 if start_xvfb; then
   printf '10 command 4\n' > "$SCRATCH/in3.txt"
   rc=0
-  SDL_VIDEODRIVER=x11 timeout 120 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
+  SDL_VIDEODRIVER=x11 timeout -k 5 120 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt \
     --input "$SCRATCH/in3.txt" --quit-after 30 --trace "$SCRATCH/t3.txt" \
     --snapshot "20:$SCRATCH/window.png" > "$SCRATCH/out3.txt" 2>&1 || rc=$?
   stop_xvfb

@@ -36,7 +36,7 @@ elif command -v setpriv > /dev/null; then
   run_ro() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$SCRATCH" "$@"; }
 fi
 
-cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv} "$S/"
+cp "$SOURCE_DIR"/demo/script/{num.csv,iconlist.csv,highlight.csv,name.csv,InstantChange.csv,extra_cg.csv,extra_bgm.csv,extra_mem.csv} "$S/"
 for a in Pict Pict2 Bgm Se Voice; do
   if [ "$MODE" = setpriv ]; then cp "$BUILD_DIR/demo/$a.arc" "$GAME/"; else ln -s "$BUILD_DIR/demo/$a.arc" "$GAME/$a.arc"; fi
 done

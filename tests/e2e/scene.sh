@@ -28,7 +28,7 @@ expect_eq "$(compare "$SCRATCH/headless.png")" 0 "headless snapshot equals the a
 
 # The same run in a window under Xvfb, started with -displayfd.
 if start_xvfb; then
-  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
+  SDL_VIDEODRIVER=x11 timeout -k 5 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 45 \
     --snapshot 40:"$SCRATCH/window.png" > /dev/null 2>&1
   stop_xvfb
   if [ -s "$SCRATCH/window.png" ]; then

@@ -45,7 +45,7 @@ if start_xvfb; then
   export XDG_PICTURES_DIR="$SCRATCH/pictures"
   printf '40 keyup F12\n' > "$SCRATCH/in-window.txt"
   rc=0
-  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --seed 3 --game "$DEMO" --start main.txt \
+  SDL_VIDEODRIVER=x11 timeout -k 5 60 "$VELUNAR" --virtual-clock --seed 3 --game "$DEMO" --start main.txt \
     --input "$SCRATCH/in-window.txt" --quit-after 45 --snapshot 40:"$SCRATCH/window40.png" \
     --trace "$SCRATCH/t-window.txt" > /dev/null 2>&1 || rc=$?
   stop_xvfb

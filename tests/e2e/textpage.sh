@@ -99,7 +99,7 @@ expect_eq "$(grep -c '' "$SCRATCH/checks.txt")" 6 "six picture checks"
 # The same page in a window under Xvfb, started with -displayfd.
 if start_xvfb; then
   ln -sf "$SCRATCH/full.arc" "$GAME/Script.arc"
-  SDL_VIDEODRIVER=x11 timeout 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 95 \
+  SDL_VIDEODRIVER=x11 timeout -k 5 60 "$VELUNAR" --virtual-clock --game "$GAME" --start main.txt --quit-after 95 \
     --snapshot 90:"$SCRATCH/window.png" > /dev/null 2>&1
   stop_xvfb
   if [ -s "$SCRATCH/window.png" ]; then

@@ -7,7 +7,7 @@ TESTS="$BUILD_DIR/tests/velunar_tests"
 [ -x "$TESTS" ] || { fail "missing $TESTS"; finish; }
 if start_xvfb; then
   rc=0
-  VELUNAR_REQUIRE_DISPLAY=1 SDL_VIDEODRIVER=x11 timeout 120 "$TESTS" --gtest_filter='WindowSdl*' \
+  VELUNAR_REQUIRE_DISPLAY=1 SDL_VIDEODRIVER=x11 timeout -k 5 120 "$TESTS" --gtest_filter='WindowSdl*' \
     > "$SCRATCH/out.txt" 2>&1 || rc=$?
   stop_xvfb
   expect_eq "$rc" 0 "the window tests pass under Xvfb"

@@ -11,7 +11,7 @@ INI="$GAME/sys/window.ini"
 run_window() {  # TRACE [options]
   local trace=$1
   shift
-  SDL_VIDEODRIVER=x11 timeout 120 "$VELUNAR" --virtual-clock --seed 1 --game "$GAME" --start main.txt \
+  SDL_VIDEODRIVER=x11 timeout -k 5 120 "$VELUNAR" --virtual-clock --seed 1 --game "$GAME" --start main.txt \
     --quit-after 40 --trace "$trace" "$@" > /dev/null 2>&1
 }
 if start_xvfb; then
