@@ -10,12 +10,12 @@
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/ImGuiSoftRaster.h"
+#include "platform/ImGuiText.h"
 
 namespace platform {
 namespace {
 
 constexpr float kFontPixels = 16.0f;
-constexpr const char* kFallbackFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 constexpr float kSliderWidth = 260.0f;
 
 // Every text the window shows besides the face names.
@@ -36,30 +36,6 @@ constexpr const char* kTexts[] = {
     "ＢＧＭのミュート設定です。", "効果音のミュート設定です。", "音声のミュート設定です。",
     "サウンド全体のミュート設定です。", "音声が再生中はＢＧＭの音量を下げる。",
     "音声が再生中はＢＧＭの音量を下げるの音量設定です。"};
-
-// The Japanese font of the window: as the window's menu bar finds it.
-std::string FindFontFile() {
-    std::string family;
-    const std::string matched = FontService::Instance().ResolveFile("IPAGothic", 400, &family);
-    if (family.find("IPA") != std::string::npos && !matched.empty() && FileExists(matched))
-        return matched;
-    if (FileExists(kFallbackFont)) return kFallbackFont;
-    if (!matched.empty() && FileExists(matched)) return matched;
-    return {};
-}
-
-unsigned NextCodePoint(const std::string& s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    unsigned cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp;
-}
 
 void Tip(const char* text) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
@@ -120,14 +96,7 @@ struct OptionsDialogUi::Impl {
     }
 
     void NeedGlyphs(const std::string& text) {
-        for (size_t i = 0; i < text.size();) {
-            unsigned cp = NextCodePoint(text, i);
-            if (cp < 0x20 || cp > 0xFFFF) continue;
-            if (!glyphs.GetBit(cp)) {
-                glyphs.SetBit(cp);
-                glyphsDirty = true;
-            }
-        }
+        if (AddTextGlyphs(glyphs, text)) glyphsDirty = true;
     }
 
     bool Create() {
@@ -166,7 +135,7 @@ struct OptionsDialogUi::Impl {
         style.AntiAliasedLines = false;
         style.AntiAliasedLinesUseTex = false;
         style.AntiAliasedFill = false;
-        fontFile = FindFontFile();
+        fontFile = FindJapaneseUiFont();
         glyphs.Clear();
         glyphs.AddRanges(io.Fonts->GetGlyphRangesDefault());
         for (const char* t : kTexts) NeedGlyphs(t);

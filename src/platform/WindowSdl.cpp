@@ -17,38 +17,12 @@
 #include "platform/Files.h"
 #include "platform/Font.h"
 #include "platform/FrameOverlay.h"
+#include "platform/ImGuiText.h"
 
 namespace platform {
 namespace {
 
 constexpr float kBaseFontPixels = 16.0f;
-constexpr const char* kFallbackFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-
-// The Japanese UI font: the font service's match for IPAGothic when it really
-// is an IPA face, else the packaged file, else whatever the service offers.
-std::string FindJapaneseFont() {
-    std::string family;
-    const std::string matched = FontService::Instance().ResolveFile("IPAGothic", 400, &family);
-    const bool isIpa = family.find("IPA") != std::string::npos;
-    if (isIpa && !matched.empty() && FileExists(matched)) return matched;
-    if (FileExists(kFallbackFont)) return kFallbackFont;
-    if (!matched.empty() && FileExists(matched)) return matched;
-    return {};
-}
-
-// Next code point of a UTF-8 string; malformed bytes give U+FFFD.
-unsigned NextCodePoint(const std::string& s, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(s[i++]);
-    if (c < 0x80) return c;
-    int extra = (c >= 0xF0) ? 3 : (c >= 0xE0) ? 2 : (c >= 0xC0) ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    unsigned cp = c & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp;
-}
 
 // Whether OpenGL here can only be a software rasteriser: no render node of
 // a graphics device, or software rendering forced. Such a driver costs far
@@ -160,7 +134,7 @@ bool SdlWindow::Create(const WindowOptions& options) {
     const float fontPixels = kBaseFontPixels * m_UiScale;
     m_BarHeight = static_cast<int>(std::ceil(fontPixels + style.FramePadding.y * 2));
 
-    m_FontPath = FindJapaneseFont();
+    m_FontPath = FindJapaneseUiFont();
     m_GlyphSet.Clear();
     m_GlyphSet.AddRanges(io.Fonts->GetGlyphRangesJapanese());
     static const ImWchar kExtra[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2460,
@@ -271,14 +245,7 @@ bool SdlWindow::BuildFonts() {
 // Texts shown in ImGui may hold characters outside the prepared ranges (rare
 // kanji, symbols): add them and rebuild the atlas before the next frame.
 void SdlWindow::NeedGlyphs(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned cp = NextCodePoint(text, i);
-        if (cp < 0x20 || cp > 0xFFFF) continue;
-        if (!m_GlyphSet.GetBit(cp)) {
-            m_GlyphSet.SetBit(cp);
-            m_FontsDirty = true;
-        }
-    }
+    if (AddTextGlyphs(m_GlyphSet, text)) m_FontsDirty = true;
 }
 
 // ---------------------------------------------------------------------------
