@@ -18,17 +18,22 @@
 //
 // Results: Open's bool reports success (true). AdvanceTo and NextFrame
 // report whether a new picture is ready, not success.
+//
+// The decoding itself is done by the movie module (MovieBackend.h), loaded on
+// the first Open. When the module cannot be loaded, Open fails and says why;
+// the player then goes on without the movie.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/MovieBackend.h"
+
 namespace platform {
 
 class MovieDecoder {
-public:
+  public:
     MovieDecoder();
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
@@ -38,13 +43,13 @@ public:
     // LastError() set when the file cannot be played.
     [[nodiscard]] bool Open(const std::string& path, int targetWidth = 800, int targetHeight = 600);
     void Close();
-    bool IsOpen() const;
+    bool IsOpen() const { return m_Backend && m_Backend->IsOpen(); }
     const std::string& LastError() const { return m_Error; }
 
     // Stream facts (0 when unknown or closed).
-    int Width() const;            // stored video size
+    int Width() const;  // stored video size
     int Height() const;
-    double FrameRate() const;     // frames per second
+    double FrameRate() const;  // frames per second
     std::uint32_t FramePeriodMs() const;
     std::uint32_t DurationMs() const;  // of the whole file, as the demuxer knows it
     bool HasAudio() const;
@@ -52,10 +57,10 @@ public:
     void DisableAudio();
 
     // Where the movie lies inside the target picture.
-    int DestX() const { return m_DestX; }
-    int DestY() const { return m_DestY; }
-    int DestWidth() const { return m_DestW; }
-    int DestHeight() const { return m_DestH; }
+    int DestX() const { return m_Backend ? m_Backend->DestX() : 0; }
+    int DestY() const { return m_Backend ? m_Backend->DestY() : 0; }
+    int DestWidth() const { return m_Backend ? m_Backend->DestWidth() : 0; }
+    int DestHeight() const { return m_Backend ? m_Backend->DestHeight() : 0; }
 
     // Decodes forward to the last frame whose time is at or before `ms`
     // (movie time from 0) and converts it into Picture(). True when the
@@ -64,15 +69,17 @@ public:
     // Decodes and converts the very next frame. False at the end of the video.
     bool NextFrame();
     // True once no further video frame can come.
-    bool VideoEnded() const { return m_VideoEnded && !m_HasPending; }
+    bool VideoEnded() const { return !m_Backend || m_Backend->VideoEnded(); }
     // Time of the frame now in Picture(), and frames converted so far.
-    std::uint32_t PictureTimeMs() const { return m_PictureMs; }
-    int FramesShown() const { return m_FramesShown; }
+    std::uint32_t PictureTimeMs() const { return m_Backend ? m_Backend->PictureTimeMs() : 0; }
+    int FramesShown() const { return m_Backend ? m_Backend->FramesShown() : 0; }
     // The target-size picture, 0x00RRGGBB, pitch = target width. Black until
     // the first frame.
-    const std::vector<std::uint32_t>& Picture() const { return m_Picture; }
-    int TargetWidth() const { return m_TargetW; }
-    int TargetHeight() const { return m_TargetH; }
+    const std::vector<std::uint32_t>& Picture() const {
+        return m_Backend ? m_Backend->Picture() : m_Black;
+    }
+    int TargetWidth() const { return m_Backend ? m_Backend->TargetWidth() : m_TargetW; }
+    int TargetHeight() const { return m_Backend ? m_Backend->TargetHeight() : m_TargetH; }
 
     // Appends up to maxFrames stereo frames of 16-bit PCM at 44.1 kHz
     // (interleaved) to out, decoding as needed. Returns the frames appended;
@@ -80,27 +87,19 @@ public:
     int ReadAudio(std::vector<std::int16_t>& out, int maxFrames);
     bool AudioEnded() const;
 
-private:
-    struct Impl;
-    bool ReadPacket();         // one packet from the demuxer into its queue; false at end
-    bool DecodeVideoFrame();   // next decoded video frame into the pending frame
-    void ConvertPending();
-    bool DecodeAudio();        // more PCM into m_Pcm; false at end
-    void Fail(const std::string& what);
-
-    std::unique_ptr<Impl> m_Impl;
+  private:
+    std::unique_ptr<MovieBackend> m_Backend;
     std::string m_Error;
     int m_TargetW = 800, m_TargetH = 600;
-    int m_DestX = 0, m_DestY = 0, m_DestW = 0, m_DestH = 0;
-    std::vector<std::uint32_t> m_Picture;
-    std::vector<std::uint32_t> m_Scaled;
-    bool m_VideoEnded = false;
-    bool m_HasPending = false;
-    std::uint32_t m_PendingMs = 0;
-    std::uint32_t m_PictureMs = 0;
-    std::int64_t m_LastPts = -1;
-    int m_FramesShown = 0;
-    std::deque<std::int16_t> m_Pcm;
+    std::vector<std::uint32_t> m_Black;  // the picture when no backend could be made
 };
+
+// Where the movie module is looked for: a path set here first (tests set the
+// build's own), then beside the program, then in the installed library
+// folder. Set before the first movie opens.
+void SetMovieModulePath(const std::string& path);
+// The module's library versions, one "name version" line each, or one line
+// saying why the module cannot be loaded.
+std::string MovieLibraryVersions();
 
 }  // namespace platform

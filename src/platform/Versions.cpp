@@ -8,15 +8,10 @@
 #include <mpg123.h>
 #include <sndfile.h>
 #include <vorbis/codec.h>
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cstdio>
+
+#include "platform/MovieDecoder.h"
 
 namespace platform {
 
@@ -25,9 +20,6 @@ namespace {
 std::string Dotted(unsigned major, unsigned minor, unsigned patch) {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
 }
-
-// FFmpeg's libraries pack their version as major << 16 | minor << 8 | micro.
-std::string FfmpegVersion(unsigned v) { return Dotted(v >> 16, (v >> 8) & 0xFF, v & 0xFF); }
 
 }  // namespace
 
@@ -60,12 +52,8 @@ std::string LibraryVersions() {
     line("vorbis", vorbis_version_string());
     line("mpg123", "API " + std::to_string(MPG123_API_VERSION) + " (built)");
     line("sndfile", sf_version_string());
-    line("libavformat", FfmpegVersion(avformat_version()));
-    line("libavcodec", FfmpegVersion(avcodec_version()));
-    line("libavutil", FfmpegVersion(avutil_version()));
-    line("libswscale", FfmpegVersion(swscale_version()));
-    line("libswresample", FfmpegVersion(swresample_version()));
-    line("FFmpeg", av_version_info());
+    // The movie libraries are loaded with the movie module.
+    out += MovieLibraryVersions();
     line("Dear ImGui", ImGui::GetVersion());
     return out;
 }

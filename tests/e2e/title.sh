@@ -197,4 +197,23 @@ expect_eq "$(grep -A1 'MOVIE velunar_OP.mpg END' "$T" | tail -1 | sed 's/^F[0-9]
 expect_line "$T" '^F20[0-9] MSGBOX ERROR \| ムービーファイルが見当たりません。 -> OK$' "missing movie reported"
 expect_eq "$(grep -c 'WAIT KW' "$T")" 2 "the script goes on after the missing movie"
 
+# The movie decoder is a module loaded on the first movie. A program without
+# it (copied away from the build) starts and plays; the movie is reported as
+# not playable, says why in the log, and the script goes on.
+BARE="$SCRATCH/bare"
+mkdir -p "$BARE"
+cp "$VELUNAR" "$BARE/velunar"
+T="$SCRATCH/t12.txt"
+rc=0
+"$BARE/velunar" --headless --virtual-clock --game "$MG" --start main.txt --input "$SCRATCH/movie.txt" --quit-after 120 \
+  --trace "$T" --log > /dev/null 2> "$SCRATCH/bare-err.txt" || rc=$?
+expect_eq "$rc" 0 "a program without the movie module plays"
+expect_line "$T" '^F[1-9] MSGBOX .*ムービー再生で初期化エラーが発生しました。 -> OK$' "the movie is reported as not playable"
+expect_line "$SCRATCH/bare-err.txt" 'velunar_OP\.mpg: movie support is not available \(.*velunar_movie\.so' "the log says why"
+expect_eq "$(grep -c 'WAIT KW' "$T")" 1 "the script goes on without the movie"
+rc=0
+"$BARE/velunar" --version > "$SCRATCH/bare-version.txt" 2>&1 || rc=$?
+expect_eq "$rc" 0 "--version without the movie module"
+expect_line "$SCRATCH/bare-version.txt" '^FFmpeg movie support is not available' "--version says the movie libraries are missing"
+
 finish
