@@ -12,6 +12,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/NamedMutex.h"
+#include "platform/System.h"
 #include "platform/TextHook.h"
 #include "platform/Trace.h"
 #include "platform/Versions.h"
@@ -59,6 +60,7 @@ class QuitSignals {
 bool QuitSignalled() { return g_QuitSignal != 0; }
 
 int VelunarMain(int argc, char** argv) {
+    platform::TuneMemory();
     CommandLine options;
     std::string error;
     if (!options.Parse(argc, argv, error)) {

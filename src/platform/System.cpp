@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -23,6 +26,13 @@ std::string LocalTimeText(const char* format) {
 std::optional<std::string> EnvironmentVariable(const char* name) {
     if (const char* value = std::getenv(name)) return std::string(value);
     return std::nullopt;
+}
+
+void TuneMemory() {
+#if defined(__GLIBC__)
+    // Setting the bound also switches off its growth.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 }  // namespace platform

@@ -24,4 +24,11 @@ std::string LocalTimeText(const char* format);
 // The value of an environment variable; nothing when it is unset.
 std::optional<std::string> EnvironmentVariable(const char* name);
 
+// Sets the allocator up for a program of big, short-lived picture buffers:
+// blocks of 128 KiB and more are mapped on their own and handed back to the
+// system when freed. (Left alone, the C library raises that bound to the
+// largest block freed so far, after which freed pictures stay in the heap and
+// the resident size only grows.) Call once, first thing.
+void TuneMemory();
+
 }  // namespace platform
