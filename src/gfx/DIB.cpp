@@ -64,8 +64,7 @@ int CDIB::CreateStorage(int width, int height, bool cleared) {
     return 0;
 }
 
-int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
-    if (m_Created) return 1;
+int CDIB::ParseImage(const std::uint8_t* image, std::size_t size, BmpImage& out) {
     if (!image || size < kFileHeader + kInfoHeader) {
         ErrorLog().Printf("CDIB::CreateFromImage truncated header (%zu bytes)", size);
         return 1;
@@ -91,25 +90,39 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
         ErrorLog().Printf("CDIB::CreateFromImage unsupported dimensions %d x %d", width, height);
         return 3;
     }
-    const std::uint64_t rowBytes =
-        bitCount == 24 ? (static_cast<std::uint64_t>(width) * 3 + 3) & ~3ull
-                       : static_cast<std::uint64_t>(width) * 4;
+    const std::uint64_t rowBytes = bitCount == 24
+                                       ? (static_cast<std::uint64_t>(width) * 3 + 3) & ~3ull
+                                       : static_cast<std::uint64_t>(width) * 4;
     const std::uint64_t pixelBytes = rowBytes * height;
     const bool alphaPlane = bitCount == 24 && reserved1 != 0;
     const std::uint64_t alphaBytes = alphaPlane ? static_cast<std::uint64_t>(width) * height : 0;
     if (offBits < kFileHeader + kInfoHeader || offBits > size ||
         pixelBytes + alphaBytes > size - offBits) {
         ErrorLog().Printf(
-            "CDIB::CreateFromImage data outside the file (offset %u, %llu bytes needed, %zu in file)",
+            "CDIB::CreateFromImage data outside the file (offset %u, %llu bytes needed, %zu in "
+            "file)",
             offBits, static_cast<unsigned long long>(pixelBytes + alphaBytes), size);
         return 1;
     }
+    out.width = width;
+    out.height = height;
+    out.bitCount = bitCount;
+    out.rowBytes = static_cast<std::size_t>(rowBytes);
+    out.rows = image + offBits;
+    out.alphaPlane = alphaPlane ? out.rows + pixelBytes : nullptr;
+    return 0;
+}
+
+int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
+    if (m_Created) return 1;
+    BmpImage bmp;
+    if (const int r = ParseImage(image, size, bmp); r != 0) return r;
+    const int width = bmp.width, height = bmp.height;
     if (CreateUncleared(width, height) != 0) return 1;
-    const std::uint8_t* rows = image + offBits;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* s = rows + rowBytes * (height - 1 - y);
+        const std::uint8_t* s = bmp.Row(y);
         std::uint8_t* d = Row(y);
-        if (bitCount == 24) {
+        if (bmp.bitCount == 24) {
             std::memcpy(d, s, static_cast<std::size_t>(width) * 3);
         } else {
             std::uint8_t* a = m_AlphaMap.Row(y);
@@ -121,13 +134,10 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
             }
         }
     }
-    if (bitCount == 32) {
+    if (bmp.bitCount == 32) {
         m_HasAlpha = 1;
-    } else if (alphaPlane) {
-        const std::uint8_t* plane = rows + pixelBytes;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(m_AlphaMap.Row(y), plane + static_cast<std::size_t>(height - 1 - y) * width,
-                        width);
+    } else if (bmp.alphaPlane) {
+        for (int y = 0; y < height; ++y) std::memcpy(m_AlphaMap.Row(y), bmp.AlphaRow(y), width);
         m_HasAlpha = 1;
     } else {
         m_AlphaMap.Fill(0);
@@ -136,29 +146,40 @@ int CDIB::CreateFromImage(const std::uint8_t* image, std::size_t size) {
     return 0;
 }
 
-int CDIB::Read(const char* name, IResourceSource* source) {
-    if (!name) return 1;
-    int result;
+bool CDIB::ReadPictureFile(const char* name, IResourceSource* source, PictureFile& out) {
+    if (!name) return false;
     if (source) {
         // The file image goes to a pooled block: nothing is cleared that the
         // read overwrites.
         std::uint32_t size = 0;
-        if (!source->GetSize(name, size)) return 1;
-        gfx::PixelBlock image;
-        if (size > 0 && (!image.Take(size, false) || !source->Read(name, image.Data()))) return 1;
-        m_Name = std::string(name).substr(0, 255);
-        result = CreateFromImage(image.Data(), size);
-        if (result == 3) ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name);
-    } else {
-        std::string path(name);
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        std::vector<std::uint8_t> data;
-        if (!platform::ReadWholeFile(path, data)) return 1;
-        const std::size_t slash = path.find_last_of('/');
-        m_Name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 255);
-        result = CreateFromImage(data.data(), data.size());
+        if (!source->GetSize(name, size)) return false;
+        if (size > 0 && (!out.block.Take(size, false) || !source->Read(name, out.block.Data())))
+            return false;
+        out.data = out.block.Data();
+        out.size = size;
+        out.name = std::string(name).substr(0, 255);
+        out.fromArchive = true;
+        return true;
     }
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!platform::ReadWholeFile(path, out.loose)) return false;
+    const std::size_t slash = path.find_last_of('/');
+    out.data = out.loose.data();
+    out.size = out.loose.size();
+    out.name = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 255);
+    out.fromArchive = false;
+    return true;
+}
+
+int CDIB::Read(const char* name, IResourceSource* source) {
+    PictureFile file;
+    if (!ReadPictureFile(name, source, file)) return 1;
+    m_Name = file.name;
+    const int result = CreateFromImage(file.data, file.size);
+    if (result == 3 && file.fromArchive)
+        ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name);
     return result;
 }
 

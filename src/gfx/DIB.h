@@ -16,8 +16,40 @@
 class IResourceSource;
 class CDirectDrawSurface;
 
+// A bitmap file image looked at in place: its size and where its rows and
+// alpha lie, every one checked against the file's size.
+struct BmpImage {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;                    // 24 or 32
+    std::size_t rowBytes = 0;            // stored row length, padding included
+    const std::uint8_t* rows = nullptr;  // the first stored (bottom) row
+    const std::uint8_t* alphaPlane =
+        nullptr;  // 24-bit pictures with the plane flag: bottom-up, width bytes a row
+    // Row y counted from the top.
+    const std::uint8_t* Row(int y) const {
+        return rows + rowBytes * static_cast<std::size_t>(height - 1 - y);
+    }
+    const std::uint8_t* AlphaRow(int y) const {
+        return alphaPlane +
+               static_cast<std::size_t>(width) * static_cast<std::size_t>(height - 1 - y);
+    }
+    bool HasAlpha() const { return bitCount == 32 || alphaPlane != nullptr; }
+};
+
+// The bytes of a picture file: from an archive into a pooled block, or from a
+// loose file.
+struct PictureFile {
+    gfx::PixelBlock block;
+    std::vector<std::uint8_t> loose;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::string name;  // as the picture is called afterwards
+    bool fromArchive = false;
+};
+
 class CDIB : public CMessageListener {
-public:
+  public:
     static constexpr int kMaxSide = 16384;
 
     CDIB();
@@ -39,6 +71,13 @@ public:
     [[nodiscard]] int Read(const char* name, IResourceSource* source);
     virtual void Release();
 
+    // Checks a bitmap file image and says where its parts lie; the results
+    // and log lines of CreateFromImage.
+    [[nodiscard]] static int ParseImage(const std::uint8_t* image, std::size_t size, BmpImage& out);
+    // Reads the file Read would read; false when it is not there or cannot be read.
+    [[nodiscard]] static bool ReadPictureFile(const char* name, IResourceSource* source,
+                                              PictureFile& out);
+
     // Copy a surface of the same size (1 when the sizes differ or it has no pixels).
     [[nodiscard]] int CopyFrom(const CDirectDrawSurface& surface);
     // Nearest-pixel stretch of (sx, sy, sw, sh) of source onto (x, y, w, h).
@@ -47,7 +86,9 @@ public:
     std::uint8_t* Pixels() { return m_Pixels; }
     const std::uint8_t* Pixels() const { return m_Pixels; }
     std::uint8_t* Row(int y) { return m_Pixels + static_cast<std::size_t>(y) * m_Pitch; }
-    const std::uint8_t* Row(int y) const { return m_Pixels + static_cast<std::size_t>(y) * m_Pitch; }
+    const std::uint8_t* Row(int y) const {
+        return m_Pixels + static_cast<std::size_t>(y) * m_Pitch;
+    }
     int DibPitch() const { return m_Pitch; }
     int DibWidth() const { return m_Width; }
     int DibHeight() const { return m_Height; }
@@ -57,7 +98,7 @@ public:
     const ::AlphaMap& Alpha() const { return m_AlphaMap; }
     int HasAlpha() const { return m_HasAlpha; }
 
-protected:
+  protected:
     std::uint8_t* m_Pixels = nullptr;
     std::string m_Source;
     int m_HasAlpha = 0;

@@ -55,7 +55,8 @@ int CDirectDrawSurface::Create(int width, int height, unsigned caps, int format)
     return CreateStore(width, height, caps, format, true);
 }
 
-int CDirectDrawSurface::CreateStore(int width, int height, unsigned caps, int format, bool cleared) {
+int CDirectDrawSurface::CreateStore(int width, int height, unsigned caps, int format,
+                                    bool cleared) {
     if (format == gfx::kFormatDib) {
         if (HasSurface()) return 1;
         m_IsDib = 1;
@@ -67,8 +68,10 @@ int CDirectDrawSurface::CreateStore(int width, int height, unsigned caps, int fo
         return 0;
     }
     if (HasSurface() || m_Ptr) return 1;
-    if (!gfx::IsSurfaceFormat(format) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        ErrorLog().Printf("CDirectDrawSurface::Create invalid surface %d x %d format %d", width, height, format);
+    if (!gfx::IsSurfaceFormat(format) || width <= 0 || height <= 0 || width > kMaxSide ||
+        height > kMaxSide) {
+        ErrorLog().Printf("CDirectDrawSurface::Create invalid surface %d x %d format %d", width,
+                          height, format);
         return 2;
     }
     const int bpp = gfx::BytesPerPixel(format);
@@ -85,8 +88,11 @@ int CDirectDrawSurface::CreateStore(int width, int height, unsigned caps, int fo
     if (!cleared) {
         const std::size_t used = static_cast<std::size_t>(width) * bpp;
         if (used < static_cast<std::size_t>(pitch))
-            for (int y = 0; y < height; ++y) std::memset(m_Store.Data() + static_cast<std::size_t>(y) * pitch + used, 0, pitch - used);
-        std::memset(m_Store.Data() + static_cast<std::size_t>(height) * pitch, 0, static_cast<std::size_t>(pitch) * 2);
+            for (int y = 0; y < height; ++y)
+                std::memset(m_Store.Data() + static_cast<std::size_t>(y) * pitch + used, 0,
+                            pitch - used);
+        std::memset(m_Store.Data() + static_cast<std::size_t>(height) * pitch, 0,
+                    static_cast<std::size_t>(pitch) * 2);
     }
     m_IsDib = 0;
     m_Caps = caps == kCapsVideoMemory ? kCapsVideoMemory : kCapsSystemMemory;
@@ -118,18 +124,49 @@ int CDirectDrawSurface::CreateFromImage(const std::uint8_t* image, std::size_t s
         return r;
     }
     if (HasSurface()) return 1;
-    CDIB picture;
-    const int r = picture.CreateFromImage(image, size);
-    if (r != 0) return r;
-    if (CreateStore(picture.DibWidth(), picture.DibHeight(), m_Caps, m_Format, false) != 0) return 1;
-    CopyFromDIB(picture);
-    m_AlphaMap.Set(picture.Alpha().Pixels(), static_cast<std::size_t>(m_W) * m_H);
-    m_HasAlpha = picture.HasAlpha();
+    BmpImage bmp;
+    if (const int r = CDIB::ParseImage(image, size, bmp); r != 0) return r;
+    return StoreImage(bmp, m_Caps, m_Format);
+}
+
+int CDirectDrawSurface::StoreImage(const BmpImage& bmp, unsigned caps, int format) {
+    // Straight from the file's rows into the surface's format: no picture in
+    // between, and every byte of pixels and alpha is written once.
+    if (CreateStore(bmp.width, bmp.height, caps, format, false) != 0) return 1;
+    for (int y = 0; y < m_H; ++y) {
+        const std::uint8_t* s = bmp.Row(y);
+        std::uint8_t* d = PixelRow(y);
+        std::uint8_t* a = m_AlphaMap.Row(y);
+        if (bmp.bitCount == 24) {
+            if (m_Bpp == 3) {
+                std::memcpy(d, s, static_cast<std::size_t>(m_W) * 3);
+            } else {
+                for (int x = 0; x < m_W; ++x) {
+                    const std::uint32_t rgb = s[x * 3] | s[x * 3 + 1] << 8 | s[x * 3 + 2] << 16;
+                    const std::uint32_t v = gfx::EncodePixel(m_Layout, rgb);
+                    std::memcpy(d + x * m_Bpp, &v, m_Bpp);
+                }
+            }
+            if (bmp.alphaPlane)
+                std::memcpy(a, bmp.AlphaRow(y), static_cast<std::size_t>(m_W));
+            else
+                std::memset(a, 0, static_cast<std::size_t>(m_W));
+        } else {
+            for (int x = 0; x < m_W; ++x) {
+                const std::uint32_t rgb = s[x * 4] | s[x * 4 + 1] << 8 | s[x * 4 + 2] << 16;
+                const std::uint32_t v = gfx::EncodePixel(m_Layout, rgb);
+                std::memcpy(d + x * m_Bpp, &v, m_Bpp);
+                a[x] = s[x * 4 + 3];
+            }
+        }
+    }
+    m_HasAlpha = bmp.HasAlpha() ? 1 : 0;
     ClearDirty();
     return 0;
 }
 
-int CDirectDrawSurface::LoadPicture(const char* name, unsigned caps, int format, IResourceSource* archive) {
+int CDirectDrawSurface::LoadPicture(const char* name, unsigned caps, int format,
+                                    IResourceSource* archive) {
     if (format == gfx::kFormatDib) {
         m_IsDib = 1;
         m_Format = 0;
@@ -139,16 +176,17 @@ int CDirectDrawSurface::LoadPicture(const char* name, unsigned caps, int format,
         return r;
     }
     if (HasSurface()) return 1;
-    CDIB picture;
-    const int r = picture.Read(name, archive);
-    if (r != 0) return r;
-    if (CreateStore(picture.DibWidth(), picture.DibHeight(), caps, format, false) != 0) return 1;
-    CopyFromDIB(picture);
-    m_AlphaMap.Set(picture.Alpha().Pixels(), static_cast<std::size_t>(m_W) * m_H);
-    m_HasAlpha = picture.HasAlpha();
-    m_Name = picture.Name();
+    PictureFile file;
+    if (!CDIB::ReadPictureFile(name, archive, file)) return 1;
+    BmpImage bmp;
+    if (const int r = CDIB::ParseImage(file.data, file.size, bmp); r != 0) {
+        if (r == 3 && file.fromArchive)
+            ErrorLog().Printf("CDIB::Readで無効なフォーマットのファイル %s", name);
+        return r;
+    }
+    if (StoreImage(bmp, caps, format) != 0) return 1;
+    m_Name = file.name;
     m_SourceName = name;
-    ClearDirty();
     return 0;
 }
 
@@ -229,30 +267,31 @@ void CDirectDrawSurface::ReadRowBGR(int y, std::uint8_t* out) const {
 void CDirectDrawSurface::ReadRowRGB(int y, int x, int count, std::uint32_t* out) const {
     const std::uint8_t* p = PixelRow(y) + x * m_Bpp;
     switch (m_Bpp) {
-    case 4:
-        for (int i = 0; i < count; ++i) {
-            std::uint32_t v;
-            std::memcpy(&v, p + i * 4, 4);
-            out[i] = v & 0xFFFFFF;
-        }
-        break;
-    case 3:
-        for (int i = 0; i < count; ++i) out[i] = p[i * 3] | p[i * 3 + 1] << 8 | p[i * 3 + 2] << 16;
-        break;
-    default:
-        for (int i = 0; i < count; ++i) {
-            std::uint16_t v;
-            std::memcpy(&v, p + i * 2, 2);
-            out[i] = gfx::DecodePixel(m_Layout, v);
-        }
-        break;
+        case 4:
+            for (int i = 0; i < count; ++i) {
+                std::uint32_t v;
+                std::memcpy(&v, p + i * 4, 4);
+                out[i] = v & 0xFFFFFF;
+            }
+            break;
+        case 3:
+            for (int i = 0; i < count; ++i)
+                out[i] = p[i * 3] | p[i * 3 + 1] << 8 | p[i * 3 + 2] << 16;
+            break;
+        default:
+            for (int i = 0; i < count; ++i) {
+                std::uint16_t v;
+                std::memcpy(&v, p + i * 2, 2);
+                out[i] = gfx::DecodePixel(m_Layout, v);
+            }
+            break;
     }
 }
 
 // ---------------------------------------------------------------- Blit
 
-int CDirectDrawSurface::Blit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy,
-                             int mode) {
+int CDirectDrawSurface::Blit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx,
+                             int sy, int mode) {
     if (m_IsDib && &source == this) return 1;
     if (!m_Ptr || !source.m_Ptr) return 3;
     if (!SameLayout(source)) {
@@ -272,9 +311,15 @@ int CDirectDrawSurface::Blit(int dx, int dy, int w, int h, const CDirectDrawSurf
             const std::uint8_t* s = source.PixelRow(c.sy + j) + c.sx * m_Bpp;
             const std::uint8_t* a = source.m_AlphaMap.Row(c.sy + j) + c.sx;
             switch (m_Bpp) {
-            case 4: k.alpha32(d, s, a, c.w); break;
-            case 3: k.alpha24(d, s, a, c.w); break;
-            default: k.alpha16(d, s, a, c.w, is565); break;
+                case 4:
+                    k.alpha32(d, s, a, c.w);
+                    break;
+                case 3:
+                    k.alpha24(d, s, a, c.w);
+                    break;
+                default:
+                    k.alpha16(d, s, a, c.w, is565);
+                    break;
             }
         }
         return 0;
@@ -289,9 +334,15 @@ int CDirectDrawSurface::Blit(int dx, int dy, int w, int h, const CDirectDrawSurf
             std::memmove(d, s, static_cast<std::size_t>(c.w) * m_Bpp);
         } else {
             switch (m_Bpp) {
-            case 4: k.key32(d, s, c.w); break;
-            case 3: k.key24(d, s, c.w); break;
-            default: k.key16(d, s, c.w, gfx::ColourKey16(m_Layout)); break;
+                case 4:
+                    k.key32(d, s, c.w);
+                    break;
+                case 3:
+                    k.key24(d, s, c.w);
+                    break;
+                default:
+                    k.key16(d, s, c.w, gfx::ColourKey16(m_Layout));
+                    break;
             }
         }
     }
@@ -324,9 +375,15 @@ int CDirectDrawSurface::BlendFill(int x, int y, int w, int h, int r, int g, int 
     for (int j = 0; j < c.h; ++j) {
         std::uint8_t* d = PixelRow(c.dy + j) + c.dx * m_Bpp;
         switch (m_Bpp) {
-        case 4: k.tone32(d, c.w, a, rgb); break;
-        case 3: k.tone24(d, c.w, a, rgb); break;
-        default: k.tone16(d, c.w, a, rgb, m_Layout == gfx::kFormat565); break;
+            case 4:
+                k.tone32(d, c.w, a, rgb);
+                break;
+            case 3:
+                k.tone24(d, c.w, a, rgb);
+                break;
+            default:
+                k.tone16(d, c.w, a, rgb, m_Layout == gfx::kFormat565);
+                break;
         }
     }
     return 0;
@@ -342,15 +399,16 @@ int CDirectDrawSurface::Tone(int weight, int r, int g, int b) {
 RECT CDirectDrawSurface::CrossFade(const CDirectDrawSurface& base, int x, int y, int w, int h,
                                    const CDirectDrawSurface& over, int sx, int sy, int g) {
     RECT written{};
-    if (g <= 0 || !m_Ptr || !base.m_Ptr || !over.m_Ptr || !SameLayout(base) || !SameLayout(over)) return written;
+    if (g <= 0 || !m_Ptr || !base.m_Ptr || !over.m_Ptr || !SameLayout(base) || !SameLayout(over))
+        return written;
     ClipRect c;
     if (g >= 255) {
         if (!gfx::ClipCopy(x, y, w, h, m_W, m_H, sx, sy, over.m_W, over.m_H, c)) return written;
         Blit(x, y, w, h, over, sx, sy, 0);
         return RECT{c.dx, c.dy, c.dx + c.w, c.dy + c.h};
     }
-    if (!gfx::ClipCopy(x, y, w, h, std::min(m_W, base.m_W), std::min(m_H, base.m_H), sx, sy, over.m_W, over.m_H,
-                       c))
+    if (!gfx::ClipCopy(x, y, w, h, std::min(m_W, base.m_W), std::min(m_H, base.m_H), sx, sy,
+                       over.m_W, over.m_H, c))
         return written;
     AddDirty(c.dx, c.dy, c.dx + c.w, c.dy + c.h);
     const gfx::RowKernels& k = gfx::Kernels();
@@ -368,7 +426,8 @@ RECT CDirectDrawSurface::CrossFade(const CDirectDrawSurface& base, int x, int y,
 
 int CDirectDrawSurface::RuleBlend(const CDirectDrawSurface& first, const CDirectDrawSurface& second,
                                   const ::AlphaMap& weights) {
-    if (!m_Ptr || !first.m_Ptr || !second.m_Ptr || !SameLayout(first) || !SameLayout(second)) return 3;
+    if (!m_Ptr || !first.m_Ptr || !second.m_Ptr || !SameLayout(first) || !SameLayout(second))
+        return 3;
     if (!weights.Exists()) return 1;
     const int w = std::min({m_W, first.m_W, second.m_W, weights.Width()});
     const int h = std::min({m_H, first.m_H, second.m_H, weights.Height()});
@@ -380,9 +439,15 @@ int CDirectDrawSurface::RuleBlend(const CDirectDrawSurface& first, const CDirect
         const std::uint8_t* s = second.PixelRow(y);
         const std::uint8_t* wr = weights.Row(y);
         switch (m_Bpp) {
-        case 4: k.rule32(d, f, s, wr, w); break;
-        case 3: k.rule24(d, f, s, wr, w); break;
-        default: k.rule16(d, f, s, wr, w, m_Layout == gfx::kFormat565); break;
+            case 4:
+                k.rule32(d, f, s, wr, w);
+                break;
+            case 3:
+                k.rule24(d, f, s, wr, w);
+                break;
+            default:
+                k.rule16(d, f, s, wr, w, m_Layout == gfx::kFormat565);
+                break;
         }
     }
     return 0;
@@ -397,9 +462,15 @@ int CDirectDrawSurface::AddBrightness(const CDirectDrawSurface& source, int leve
         std::uint8_t* d = PixelRow(y);
         const std::uint8_t* s = source.PixelRow(y);
         switch (m_Bpp) {
-        case 4: k.add32(d, s, w, l); break;
-        case 3: k.add24(d, s, w, l); break;
-        default: k.add16(d, s, w, l, m_Layout == gfx::kFormat565); break;
+            case 4:
+                k.add32(d, s, w, l);
+                break;
+            case 3:
+                k.add24(d, s, w, l);
+                break;
+            default:
+                k.add16(d, s, w, l, m_Layout == gfx::kFormat565);
+                break;
         }
     }
     return 0;
@@ -419,7 +490,8 @@ int CDirectDrawSurface::Negative() {
             }
         } else {
             for (int x = 0; x < m_W; ++x)
-                for (int k = 0; k < 3; ++k) d[x * m_Bpp + k] = static_cast<std::uint8_t>(~d[x * m_Bpp + k]);
+                for (int k = 0; k < 3; ++k)
+                    d[x * m_Bpp + k] = static_cast<std::uint8_t>(~d[x * m_Bpp + k]);
         }
     }
     return 0;
@@ -443,8 +515,8 @@ int CDirectDrawSurface::Noise() {
     return 0;
 }
 
-int CDirectDrawSurface::TintBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy,
-                                 int r, int g, int b, int weight) {
+int CDirectDrawSurface::TintBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source,
+                                 int sx, int sy, int r, int g, int b, int weight) {
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source)) return 3;
     ClipRect c;
     if (!gfx::ClipCopy(dx, dy, w, h, m_W, m_H, sx, sy, source.m_W, source.m_H, c)) return 1;
@@ -467,8 +539,8 @@ int CDirectDrawSurface::TintBlit(int dx, int dy, int w, int h, const CDirectDraw
     return 0;
 }
 
-int CDirectDrawSurface::ScreenBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx,
-                                   int sy) {
+int CDirectDrawSurface::ScreenBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source,
+                                   int sx, int sy) {
     if (!m_Ptr || !source.m_Ptr || !SameLayout(source)) return 3;
     ClipRect c;
     if (!gfx::ClipCopy(dx, dy, w, h, m_W, m_H, sx, sy, source.m_W, source.m_H, c)) return 1;

@@ -28,7 +28,7 @@
 class IResourceSource;
 
 class CDirectDrawSurface : public CDIB {
-public:
+  public:
     static constexpr unsigned kCapsSystemMemory = 2048;
     static constexpr unsigned kCapsVideoMemory = 0x4000;
 
@@ -49,7 +49,8 @@ public:
     // Reads a picture (archive member, or loose file when archive is null)
     // into a new surface of the given format. 0 success, 1 already created or
     // not found, 3 unsupported bitmap. Records the source name.
-    [[nodiscard]] int LoadPicture(const char* name, unsigned caps, int format, IResourceSource* archive);
+    [[nodiscard]] int LoadPicture(const char* name, unsigned caps, int format,
+                                  IResourceSource* archive);
     // What screens and effects call: caps 2048, the manager's format; registers
     // and clears the dirty rectangle on success. 0 success, 1 failure.
     [[nodiscard]] int Load(const char* name, IResourceSource* archive);
@@ -68,7 +69,9 @@ public:
     bool HasSurface() const { return !m_Store.Empty(); }
     bool HasPixels() const { return m_Ptr != nullptr; }
     std::uint8_t* PixelPtr() const { return m_Ptr; }
-    std::uint8_t* PixelRow(int y) const { return m_Ptr + static_cast<std::size_t>(y) * m_PitchBytes; }
+    std::uint8_t* PixelRow(int y) const {
+        return m_Ptr + static_cast<std::size_t>(y) * m_PitchBytes;
+    }
     const std::string& SourceName() const { return m_SourceName; }
     unsigned Caps() const { return m_Caps; }
 
@@ -90,7 +93,8 @@ public:
     // mode 0 copy, 1 colour key (0, 255, 0), 2 the source's alpha map.
     // 0 drawn; 1 nothing left after clipping; 3 a surface without pixels or
     // with another format; 4 an alpha blend of a surface onto itself.
-    int Blit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy, int mode);
+    int Blit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy,
+             int mode);
     // 0 drawn; 1 no pixels; 2 clipped away; 3 no surface.
     int Fill(int x, int y, int w, int h, int r, int g, int b);
     int BlendFill(int x, int y, int w, int h, int r, int g, int b, int alpha);
@@ -99,19 +103,21 @@ public:
     RECT CrossFade(const CDirectDrawSurface& base, int x, int y, int w, int h,
                    const CDirectDrawSurface& over, int sx, int sy, int g);
     // Whole surface := per-pixel mix of first and second by the weight map.
-    int RuleBlend(const CDirectDrawSurface& first, const CDirectDrawSurface& second, const ::AlphaMap& weights);
+    int RuleBlend(const CDirectDrawSurface& first, const CDirectDrawSurface& second,
+                  const ::AlphaMap& weights);
     int AddBrightness(const CDirectDrawSurface& source, int level);
     int Negative();
     int Noise();
-    int TintBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy, int r, int g,
-                 int b, int weight);
+    int TintBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy,
+                 int r, int g, int b, int weight);
     int Tone(int weight, int r, int g, int b);
     int ScreenBlit(int dx, int dy, int w, int h, const CDirectDrawSurface& source, int sx, int sy);
-    int RotateZoom(int a, int b, int c, int d, const CDirectDrawSurface& source, int angleIndex, float scale);
+    int RotateZoom(int a, int b, int c, int d, const CDirectDrawSurface& source, int angleIndex,
+                   float scale);
     // 0 drawn; 1 no pixels; 2 scaled to nothing; 3 clipped away.
     int StretchBlit(int x, int y, const CDirectDrawSurface& source, int scale);
-    int RotateBlit(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h, int angleIndex,
-                   float scale);
+    int RotateBlit(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
+                   int angleIndex, float scale);
     int RotateMaskBlit(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
                        int angleIndex, float scale, const ::AlphaMap& mask);
     int CopyFromDIB(const CDIB& dib);
@@ -119,25 +125,29 @@ public:
     int AddLine(int x0, int y0, int x1, int y1, int level, const ::AlphaMap* map);
     // The whole source stretched to w x h at (x, y) and added saturating; with
     // a map (destination coordinates), pixels whose map byte is 255 are left.
-    int AddStretchBlit(int x, int y, int w, int h, const CDirectDrawSurface& source, const ::AlphaMap* map = nullptr);
+    int AddStretchBlit(int x, int y, int w, int h, const CDirectDrawSurface& source,
+                       const ::AlphaMap* map = nullptr);
 
     // The plain versions of RotateZoom and StretchBlit (the others keep their
     // reference kernels in PixelKernels); the fast versions must equal them.
-    int RotateZoomReference(int a, int b, int c, int d, const CDirectDrawSurface& source, int angleIndex, float scale);
+    int RotateZoomReference(int a, int b, int c, int d, const CDirectDrawSurface& source,
+                            int angleIndex, float scale);
     int StretchBlitReference(int x, int y, const CDirectDrawSurface& source, int scale);
 
     int m_Presented = 0;
     int m_Primary = 0;
 
-private:
-    int RotateCommon(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h, int angleIndex,
-                     float scale, const ::AlphaMap* mask);
+  private:
+    int RotateCommon(int a, int b, const CDirectDrawSurface& source, int c, int d, int w, int h,
+                     int angleIndex, float scale, const ::AlphaMap* mask);
     void Line(int x0, int y0, int x1, int y1, int w, const ::AlphaMap* skip);
     bool SameLayout(const CDirectDrawSurface& other) const { return other.m_Layout == m_Layout; }
     void SetupPointers();
     // Create; with cleared false the pixels and alpha map are left for the
     // caller to write in full (padding and guard rows are cleared).
     int CreateStore(int width, int height, unsigned caps, int format, bool cleared);
+    // A checked bitmap file image into a new store of that format.
+    int StoreImage(const BmpImage& bmp, unsigned caps, int format);
 
     std::string m_SourceName;
     unsigned m_Caps = kCapsSystemMemory;
