@@ -385,6 +385,12 @@ void CScene::EndFastSkip(ScenarioState& state) {
     Rebuild(state);
 }
 
+void CScene::ReleaseSurfaces() {
+    for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface, &m_EffectSurface,
+                                  &m_WeatherMask, &m_ScrollSurface})
+        s->Release();
+}
+
 void CScene::Reset() {
     m_PictureSlots.FreeAll();
     for (LayerMotion& m : m_Motions) std::memset(&m, 0, sizeof m);

@@ -160,6 +160,9 @@ class CScene {
     void EndFastSkip(ScenarioState& state);
     // Return to the title: all slots freed, motions and flags cleared.
     void Reset();
+    // The scene's own surfaces freed as well (the game has ended; a new game
+    // or a load builds them again).
+    void ReleaseSurfaces();
     // The seen-picture flag of a picture-archive name.
     void MarkSeen(const char* name);
     int ScreenEffectSetting() const;

@@ -140,6 +140,11 @@ void CGameStage::Reset() {
     m_Weather->StopAll();
     m_Parts.scene->Reset();
     m_Parts.windowTask->m_Killed = 1;
+    // Nothing of the game is drawn until the next one starts, and that
+    // builds every picture again: the title and the extras get the memory.
+    m_Parts.scene->ReleaseSurfaces();
+    m_Parts.window->ReleaseSurfaces();
+    m_FadeFrom.Release();
 }
 
 bool CGameStage::TaskStarted() { return m_Parts.scene->TransitionState() == CScene::kTransitionRunning; }

@@ -83,6 +83,12 @@ void CMessageWindow::LoadFrame(ScenarioState& state, int w, const char* name) {
     }
 }
 
+void CMessageWindow::ReleaseSurfaces() {
+    for (CDirectDrawSurface& layer : m_Layers) layer.Release();
+    m_Offscreen.Release();
+    m_Parts.Release();
+}
+
 void CMessageWindow::NewGame(ScenarioState& state) {
     for (unsigned& c : m_ClearCount) ++c;
     m_Reveal = RevealState{};

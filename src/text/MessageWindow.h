@@ -83,6 +83,9 @@ class CMessageWindow {
     // "ＭＳ ゴシック"), the eight layers set up, pictures created and loaded,
     // the parts picture "WIN_PARTS.BMP" loaded.
     void NewGame(ScenarioState& state);
+    // Frees the layers' pictures, the parts and the reveal canvas (the game
+    // has ended; NewGame makes them again).
+    void ReleaseSurfaces();
     // Points the script system's appendText hook at AppendText.
     void InstallHooks(ScenarioHooks& hooks);
 
