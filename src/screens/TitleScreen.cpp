@@ -163,6 +163,14 @@ void CTitleScreen::Open(int state) {
     m_Link.Clear();
     if (m_Sv.tasks) StartTask(*m_Sv.tasks, m_Sv.listeners, kPriorityScreens, nullptr);
     m_Link.SetDone(0);
+    LoadPictures();
+    m_State = state;
+    m_Selected = -1;
+    m_Pressed = 0;
+    m_LogoSkipped = false;
+}
+
+void CTitleScreen::LoadPictures() {
     const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels()
                            ? m_Sv.backBuffer->Format()
                            : gfx::kFormat8888;
@@ -178,10 +186,6 @@ void CTitleScreen::Open(int state) {
             ErrorLog().WriteLine("CTitleScreen work surface not created: the title is not drawn");
     }
     Compose();
-    m_State = state;
-    m_Selected = -1;
-    m_Pressed = 0;
-    m_LogoSkipped = false;
 }
 
 bool CTitleScreen::Flag(const char* name) const {
@@ -401,9 +405,13 @@ void CTitleScreen::Act() {
 
 void CTitleScreen::StartGame(const char* script) {
     if (m_Sv.host) m_Sv.host->StopSe();
+    // The title's pictures go before the game builds its own, so the two are
+    // never held together.
+    for (CDirectDrawSurface* s : {&m_TitlePicture, &m_Parts, &m_Work}) s->Release();
     if (!m_Sv.host || !m_Sv.host->StartGame(script)) {
         // A missing script must not leave a black screen: back to the menu.
         ErrorLog().Printf("CTitleScreen::StartGame %s could not start", script);
+        LoadPictures();
         m_State = kFadeIn;
         return;
     }

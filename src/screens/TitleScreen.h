@@ -129,6 +129,8 @@ class CTitleScreen : public CScreenTask, public IScreen {
   private:
     void Open(int state);
     void Compose();
+    // The parts, the work surfaces and the composed title.
+    void LoadPictures();
     void Draw(bool force);
     int Step();
     void Act();
