@@ -28,7 +28,8 @@ void CEffectTables::Build(int width, int height) {
     m_Height = height;
 
     m_Sine.resize(kSineEntries);
-    for (int i = 0; i < kSineEntries; ++i) m_Sine[i] = static_cast<float>(std::sin(i * 0.00153398046875));
+    for (int i = 0; i < kSineEntries; ++i)
+        m_Sine[i] = static_cast<float>(std::sin(i * 0.00153398046875));
 
     const gfx::AngleTable& angles = gfx::Angles();
     for (int j = 0; j < kAngleEntries; ++j) {
@@ -36,6 +37,16 @@ void CEffectTables::Build(int width, int height) {
         m_AngleCosine[j] = angles.cosine[j];
     }
 
+    m_PixelTablesFilled = false;
+    m_Direction.clear();
+    m_Radial.clear();
+    m_Level.clear();
+}
+
+void CEffectTables::FillPixelTables() const {
+    if (m_PixelTablesFilled) return;
+    m_PixelTablesFilled = true;
+    const int width = m_Width, height = m_Height;
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     m_Direction.resize(pixels);
     m_Radial.resize(pixels);
@@ -54,7 +65,8 @@ void CEffectTables::Build(int width, int height) {
     }
 
     m_Level.assign(kLevelBytes, 0);
-    for (int k = 0; k < kLevelBytes / 2; ++k) m_Level[kLevelBytes / 2 + k] = static_cast<std::uint8_t>(k / 2048);
+    for (int k = 0; k < kLevelBytes / 2; ++k)
+        m_Level[kLevelBytes / 2 + k] = static_cast<std::uint8_t>(k / 2048);
 }
 
 CEffectTables& EffectTables() {

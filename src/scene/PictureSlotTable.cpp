@@ -53,6 +53,7 @@ void PictureSlotTable::Clear(Slot& s) {
     std::memset(s.name, 0, sizeof s.name);
     s.r = s.g = s.b = 0;
     s.width = s.height = 0;
+    s.fillPending = false;
 }
 
 bool PictureSlotTable::ReadPicture(Slot& s, int n, IResourceSource* archive) {
@@ -87,16 +88,27 @@ bool PictureSlotTable::FillColor(int n, int count, int width, int height, int r,
     s.r = static_cast<std::uint8_t>(r);
     s.g = static_cast<std::uint8_t>(g);
     s.b = static_cast<std::uint8_t>(b);
-    if (width <= 0 || height <= 0 || width > kMaxFillSide || height > kMaxFillSide ||
-        s.surface.CreateInMemory(width, height) != 0) {
+    if (width <= 0 || height <= 0 || width > kMaxFillSide || height > kMaxFillSide) {
         ErrorLog().Printf("PictureSlotTable::CreateColorFill size %d x %d refused (slot %d)", width,
                           height, n);
-        s.surface.Release();
         return true;
     }
     s.width = width;
     s.height = height;
-    s.surface.Fill(0, 0, width, height, s.r, s.g, s.b);
+    s.fillPending = true;
+    return true;
+}
+
+bool PictureSlotTable::MakeFill(Slot& s, int n) {
+    s.fillPending = false;
+    if (s.surface.CreateInMemory(s.width, s.height) != 0) {
+        ErrorLog().Printf("PictureSlotTable::CreateColorFill size %d x %d refused (slot %d)",
+                          s.width, s.height, n);
+        s.surface.Release();
+        s.width = s.height = 0;
+        return false;
+    }
+    s.surface.Fill(0, 0, s.width, s.height, s.r, s.g, s.b);
     s.surface.ClearDirty();
     return true;
 }
@@ -135,6 +147,7 @@ void PictureSlotTable::Release(int n) {
 CDirectDrawSurface* PictureSlotTable::Get(int n) {
     if (!Valid(n)) return nullptr;
     Slot& s = m_Slots[static_cast<std::size_t>(n)];
+    if (s.fillPending) MakeFill(s, n);
     return s.surface.HasPixels() ? &s.surface : nullptr;
 }
 

@@ -38,6 +38,9 @@ class PictureSlotTable {
         std::int32_t width = 0;
         std::int32_t height = 0;
         CDirectDrawSurface surface;
+        // A colour fill not made yet: its surface is made and filled when
+        // first asked for (most reserved fills are never drawn).
+        bool fillPending = false;
     };
 
     PictureSlotTable() = default;
@@ -62,7 +65,8 @@ class PictureSlotTable {
     void AddRef(int n);
     // Count - 1; at 0 or less the surface is destroyed and the slot cleared.
     void Release(int n);
-    // The slot's picture for 0 <= n <= 99 when it has pixels; null otherwise.
+    // The slot's picture for 0 <= n <= 99 when it has pixels (a colour fill is
+    // made here on first use); null otherwise.
     CDirectDrawSurface* Get(int n);
     void FreeAll();
 
@@ -85,6 +89,7 @@ class PictureSlotTable {
     int FindFree() const;
     void Clear(Slot& s);
     bool ReadPicture(Slot& s, int n, IResourceSource* archive);
+    bool MakeFill(Slot& s, int n);
 
     std::array<Slot, kSlotCount> m_Slots;
 };

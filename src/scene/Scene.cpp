@@ -314,7 +314,8 @@ void CScene::Rebuild(ScenarioState& state) {
 
     // 2. Surfaces.
     // (The effect surface is made by the first Effect.)
-    CDirectDrawSurface* plain[] = {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface, &m_WeatherMask};
+    CDirectDrawSurface* plain[] = {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface,
+                                   &m_WeatherMask};
     for (CDirectDrawSurface* s : plain) EnsureSurface(*s, kSceneWidth, kSceneHeight);
     for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface})
         if (s->HasPixels()) s->Fill(0, 0, s->Width(), s->Height(), 128, 128, 128);
@@ -386,8 +387,8 @@ void CScene::EndFastSkip(ScenarioState& state) {
 }
 
 void CScene::ReleaseSurfaces() {
-    for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface, &m_EffectSurface,
-                                  &m_WeatherMask, &m_ScrollSurface})
+    for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface,
+                                  &m_EffectSurface, &m_WeatherMask, &m_ScrollSurface})
         s->Release();
 }
 

@@ -172,9 +172,9 @@ class CScene {
     CDirectDrawSurface m_BeforeSurface;  // the scene before the latest UpDate
     CDirectDrawSurface m_ScreenSurface;  // scene + message-window layers; copied to the back buffer
     CDirectDrawSurface m_EffectSurface;  // the scene composed for an Effect
-    CDirectDrawSurface m_WeatherMask;     // its alpha plane holds the weather mask picture
-    CDirectDrawSurface m_ScrollSurface;   // wide picture of a Scroll transition
-    CDirectDrawSurface m_PartsSurface;    // message-window parts (loaded by the message window)
+    CDirectDrawSurface m_WeatherMask;    // its alpha plane holds the weather mask picture
+    CDirectDrawSurface m_ScrollSurface;  // wide picture of a Scroll transition
+    CDirectDrawSurface m_PartsSurface;   // message-window parts (loaded by the message window)
     LayerMotion m_Motions[kLayerMotions] = {};
 
     // The screen surface must be rebuilt (scene and message windows) on the

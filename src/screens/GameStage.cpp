@@ -40,7 +40,8 @@ void CGameStage::Connect() {
     text.pictures = m_Sv.pictures;
     text.format = m_Sv.backBuffer->Format();
     mw->Init(text);
-    m_Page = std::make_unique<CPageView>(*mw, *scenario, *play, [scene] { scene->RequestRedraw(); });
+    m_Page =
+        std::make_unique<CPageView>(*mw, *scenario, *play, [scene] { scene->RequestRedraw(); });
     mw->SetButtonsPainter([this](CDirectDrawSurface& dest) { PaintButtons(dest); });
 
     SceneServices services;
@@ -63,20 +64,29 @@ void CGameStage::Connect() {
     env.pictures2 = m_Sv.pictures2;
     env.markSeen = [scene](const char* name) { scene->MarkSeen(name); };
     env.effectEnded = [scene] { scene->RequestRedraw(); };
-    env.commitInstant = [scene, scenario](const char* name) { scene->CommitInstantPicture(scenario->State(), name); };
-    env.setView = [scene, scenario](int x, int y) { scene->SetCommittedView(scenario->State(), x, y); };
-    m_Bridge = std::make_unique<CSceneTransitionBridge>(*m_Sv.transitions, *m_Sv.backBuffer, m_Parts.effects);
+    env.commitInstant = [scene, scenario](const char* name) {
+        scene->CommitInstantPicture(scenario->State(), name);
+    };
+    env.setView = [scene, scenario](int x, int y) {
+        scene->SetCommittedView(scenario->State(), x, y);
+    };
+    m_Bridge = std::make_unique<CSceneTransitionBridge>(*m_Sv.transitions, *m_Sv.backBuffer,
+                                                        m_Parts.effects);
     services.transitions = m_Bridge.get();
     ConnectWeather(services);
     scene->Init(services);
     scene->RegisterCommands(scenario->Commands());
-    mw->RegisterCommands(scenario->Commands(), *m_Sv.variables, *play, [scene] { scene->RequestRedraw(); });
+    mw->RegisterCommands(scenario->Commands(), *m_Sv.variables, *play,
+                         [scene] { scene->RequestRedraw(); });
     m_Game.RegisterCommands(scenario->Commands());
 
     CMesWinDraw::Conditions cond;
     cond.play = play;
-    cond.waitingForClick = [game] { return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden(); };
-    m_Parts.windowTask->Setup(mw, &scenario->State(), m_Sv.backBuffer, &scene->m_ScreenSurface, cond);
+    cond.waitingForClick = [game] {
+        return game->PageWaiting() && game->RevealState() == -1 && !game->WindowHidden();
+    };
+    m_Parts.windowTask->Setup(mw, &scenario->State(), m_Sv.backBuffer, &scene->m_ScreenSurface,
+                              cond);
 }
 
 void CGameStage::ConnectWeather(SceneServices& services) {
@@ -89,18 +99,23 @@ void CGameStage::ConnectWeather(SceneServices& services) {
     env.play = m_Sv.play;
     if (IScreenHost* host = m_Sv.host) env.random = [host] { return host->Random(); };
     m_Weather->Bind(env);
-    m_Weather->RegisterCommands(m_Sv.scenario->Commands(), *m_Sv.variables, [scene] { scene->RequestRedraw(); });
+    m_Weather->RegisterCommands(m_Sv.scenario->Commands(), *m_Sv.variables,
+                                [scene] { scene->RequestRedraw(); });
     CWeatherSet* weather = m_Weather.get();
     services.anyWeatherOn = [weather] { return weather->AnyOn(); };
-    services.restartEffects = [weather](ScenarioState& state) { weather->RestartFromRecords(state); };
+    services.restartEffects = [weather](ScenarioState& state) {
+        weather->RestartFromRecords(state);
+    };
 }
 
 void CGameStage::PaintButtons(CDirectDrawSurface& dest) {
     if (!m_Game.IsRunning()) return;
     const ScenarioState& st = m_Sv.scenario->State();
     const int w = st.currentWindow;
-    const bool frameShown = w >= 0 && w < 3 && st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
-    const bool quickSave = platform::FileExists(platform::JoinPath(m_Parts.installDir, "save/File75.sav"));
+    const bool frameShown =
+        w >= 0 && w < 3 && st.messageLayers[CMessageWindow::kFrameLayer + w].shown == 1;
+    const bool quickSave =
+        platform::FileExists(platform::JoinPath(m_Parts.installDir, "save/File75.sav"));
     DrawSystemButtons(dest, m_Parts.window->Parts(), m_Game.ButtonLook(), frameShown, quickSave);
 }
 
@@ -147,7 +162,9 @@ void CGameStage::Reset() {
     m_FadeFrom.Release();
 }
 
-bool CGameStage::TaskStarted() { return m_Parts.scene->TransitionState() == CScene::kTransitionRunning; }
+bool CGameStage::TaskStarted() {
+    return m_Parts.scene->TransitionState() == CScene::kTransitionRunning;
+}
 
 void CGameStage::TaskEnded() {
     // The game screen is drawn again from the new scene.
@@ -162,8 +179,11 @@ void CGameStage::FastSkipEnded() { m_Parts.scene->EndFastSkip(m_Sv.scenario->Sta
 bool CGameStage::ScreenFade(int ms) {
     CScene& scene = *m_Parts.scene;
     CDirectDrawSurface& back = *m_Sv.backBuffer;
-    if (!back.HasPixels() || !scene.m_SceneSurface.HasPixels() || !scene.m_ScreenSurface.HasPixels()) return false;
-    if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0) return false;
+    if (!back.HasPixels() || !scene.m_SceneSurface.HasPixels() ||
+        !scene.m_ScreenSurface.HasPixels())
+        return false;
+    if (!m_FadeFrom.HasPixels() && m_FadeFrom.CreateInMemory(back.Width(), back.Height()) != 0)
+        return false;
     m_FadeFrom.Blit(0, 0, back.Width(), back.Height(), back, 0, 0, 0);
     CDirectDrawSurface& screen = scene.m_ScreenSurface;
     screen.Blit(0, 0, screen.Width(), screen.Height(), scene.m_SceneSurface, 0, 0, 0);

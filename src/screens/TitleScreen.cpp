@@ -38,7 +38,6 @@ int Count(const VariableStore& vars, std::initializer_list<const char*> names) {
     return n;
 }
 
-
 }  // namespace
 
 // --- the tables ----------------------------------------------------------------
@@ -125,13 +124,16 @@ const char* TitleBasePicture(int level) {
 
 // --- the screen ----------------------------------------------------------------
 
-IScreen* CTitleScreen::Screen(ScreenId id) const { return m_Sv.screens ? m_Sv.screens->Get(id) : nullptr; }
+IScreen* CTitleScreen::Screen(ScreenId id) const {
+    return m_Sv.screens ? m_Sv.screens->Get(id) : nullptr;
+}
 
 bool CTitleScreen::IsActive() const {
     return m_Sv.tasks && m_Sv.tasks->Contains(this) && !m_Link.IsDone();
 }
 
-CTitleScreen::CTitleScreen(const ScreenServices& services, CTimedWaitTask* wait) : m_Sv(services), m_Wait(wait) {
+CTitleScreen::CTitleScreen(const ScreenServices& services, CTimedWaitTask* wait)
+    : m_Sv(services), m_Wait(wait) {
     m_Name = "CTitleScreen";
     m_ListenerName = "CTitleScreen";
     SetHandler(0, static_cast<Handler>(&CTitleScreen::Step));
@@ -171,18 +173,17 @@ void CTitleScreen::Open(int state) {
 }
 
 void CTitleScreen::LoadPictures() {
-    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels()
-                           ? m_Sv.backBuffer->Format()
-                           : gfx::kFormat8888;
+    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels() ? m_Sv.backBuffer->Format()
+                                                                       : gfx::kFormat8888;
     m_Parts.Release();
-    if (!m_Sv.pictures ||
-        m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory, format,
-                            m_Sv.pictures) != 0)
+    if (!m_Sv.pictures || m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory,
+                                              format, m_Sv.pictures) != 0)
         ErrorLog().Printf("CTitleScreen::Open %s を読み込めません", kPartsPicture);
     for (CDirectDrawSurface* s : {&m_Before, &m_Work}) {
         if (s->HasPixels() && s->Format() == format) continue;
         s->Release();
-        if (s->Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+        if (s->Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) !=
+            0)
             ErrorLog().WriteLine("CTitleScreen work surface not created: the title is not drawn");
     }
     Compose();
@@ -196,16 +197,16 @@ void CTitleScreen::Compose() {
     static const VariableStore kNoVariables;
     const VariableStore& vars = m_Sv.variables ? *m_Sv.variables : kNoVariables;
     m_Level = TitleEndingLevel(vars);
-    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels()
-                           ? m_Sv.backBuffer->Format()
-                           : gfx::kFormat8888;
+    const int format = m_Sv.backBuffer && m_Sv.backBuffer->HasPixels() ? m_Sv.backBuffer->Format()
+                                                                       : gfx::kFormat8888;
     const char* base = TitleBasePicture(m_Level);
     m_TitlePicture.Release();
     if (!m_Sv.pictures || m_TitlePicture.LoadPicture(base, CDirectDrawSurface::kCapsSystemMemory,
-                                                       format, m_Sv.pictures) != 0) {
+                                                     format, m_Sv.pictures) != 0) {
         ErrorLog().Printf("CTitleScreen::Compose %s を読み込めません", base);
         m_TitlePicture.Release();
-        if (m_TitlePicture.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+        if (m_TitlePicture.Create(kScreenWidth, kScreenHeight,
+                                  CDirectDrawSurface::kCapsSystemMemory, format) != 0)
             ErrorLog().WriteLine("CTitleScreen::Compose title surface not created");
     }
     if (!m_Parts.HasPixels()) return;
@@ -256,7 +257,8 @@ int CTitleScreen::Step() {
                                    m_Sv.pictures) != 0) {
                 ErrorLog().Printf("CTitleScreen logo %s を読み込めません", kLogoPicture);
                 m_Work.Release();
-                if (m_Work.Create(kScreenWidth, kScreenHeight, CDirectDrawSurface::kCapsSystemMemory, format) != 0)
+                if (m_Work.Create(kScreenWidth, kScreenHeight,
+                                  CDirectDrawSurface::kCapsSystemMemory, format) != 0)
                     ErrorLog().WriteLine("CTitleScreen logo surface not created");
             }
             m_LogoSkipped = false;
@@ -338,7 +340,8 @@ int CTitleScreen::Step() {
         case kExtrasAgain:
             m_State = kMenuOn;
             Wait();
-            if (!Screen(ScreenId::kExtras) || !Screen(ScreenId::kExtras)->Open(kExtrasBack, &m_Link))
+            if (!Screen(ScreenId::kExtras) ||
+                !Screen(ScreenId::kExtras)->Open(kExtrasBack, &m_Link))
                 m_Link.SetReset(1);
             break;
         case kSystem:

@@ -27,8 +27,8 @@ constexpr int kDefaultCell = 22;
 
 int ClampCount(int n) { return n < 0 ? 0 : (n > kWindowChars ? kWindowChars : n); }
 
-void SetLayer(LayerRecord& l, int shown, int present, int mode, int slot, int x, int y, int priority,
-              const char* picture) {
+void SetLayer(LayerRecord& l, int shown, int present, int mode, int slot, int x, int y,
+              int priority, const char* picture) {
     std::memset(&l, 0, sizeof(l));
     l.shown = shown;
     l.present = present;
@@ -60,7 +60,8 @@ TextStyleSettings CMessageWindow::Style() const {
     return TextStyleSettings{};
 }
 
-void CMessageWindow::CreateColourPicture(CDirectDrawSurface& s, int w, int h, int r, int g, int b, int alpha) {
+void CMessageWindow::CreateColourPicture(CDirectDrawSurface& s, int w, int h, int r, int g, int b,
+                                         int alpha) {
     ForgetCanvasInk(s);
     s.Release();
     if (s.Create(w, h, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format) != 0) {
@@ -76,9 +77,10 @@ void CMessageWindow::LoadFrame(ScenarioState& state, int w, const char* name) {
     CDirectDrawSurface& s = m_Layers[kFrameLayer + w];
     s.Release();
     script::CopyField(state.messageLayers[kFrameLayer + w].picture, name);
-    if (!m_Svc.pictures ||
-        s.LoadPicture(name, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format, m_Svc.pictures) != 0) {
-        ErrorLog().Printf("CMessageWindow frame picture %s not loaded", platform::ToUtf8(name).c_str());
+    if (!m_Svc.pictures || s.LoadPicture(name, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format,
+                                         m_Svc.pictures) != 0) {
+        ErrorLog().Printf("CMessageWindow frame picture %s not loaded",
+                          platform::ToUtf8(name).c_str());
         s.Release();
     }
 }
@@ -104,7 +106,8 @@ void CMessageWindow::NewGame(ScenarioState& state) {
     }
     for (int w = 0; w < kWindowCount; ++w) {
         SetLayer(state.messageLayers[kFrameLayer + w], 0, 1, 2, w, 0, 439, 100, kFrameNormal);
-        SetLayer(state.messageLayers[kTextLayer + w], w == 0, w == 0, 2, 3 + w, 50, 493, 100, nullptr);
+        SetLayer(state.messageLayers[kTextLayer + w], w == 0, w == 0, 2, 3 + w, 50, 493, 100,
+                 nullptr);
     }
     SetLayer(state.messageLayers[kChoiceLayer], 0, 1, 2, 9, 0, 0, -1, nullptr);
     SetLayer(state.messageLayers[kNameLayer], 1, 1, 2, 10, 50, 449, 0, nullptr);
@@ -118,19 +121,22 @@ void CMessageWindow::NewGame(ScenarioState& state) {
     // The plate starts cleared: nothing shows until a speaker is named.
     CreateColourPicture(m_Layers[kNameLayer], 200, 50, 200, 200, 200, 0);
     m_Parts.Release();
-    if (!m_Svc.pictures ||
-        m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format, m_Svc.pictures) != 0)
+    if (!m_Svc.pictures || m_Parts.LoadPicture(kPartsPicture, CDirectDrawSurface::kCapsSystemMemory,
+                                               m_Svc.format, m_Svc.pictures) != 0)
         ErrorLog().Printf("CMessageWindow parts picture WIN_PARTS.BMP not loaded");
 }
 
 void CMessageWindow::InstallHooks(ScenarioHooks& hooks) {
-    hooks.appendText = [this](ScenarioState& state, int w, std::string_view sjis) { AppendText(state, w, sjis); };
+    hooks.appendText = [this](ScenarioState& state, int w, std::string_view sjis) {
+        AppendText(state, w, sjis);
+    };
 }
 
 void CMessageWindow::AppendText(ScenarioState& state, int w, std::string_view sjis) {
     if (!ValidWindow(w, "AppendText")) return;
     WindowTextRecord& rec = state.windows[w];
-    text::AppendChars(rec, state.styles[w], sjis, m_Svc.icons, m_Svc.system ? &m_Svc.system->m_Speakers : nullptr);
+    text::AppendChars(rec, state.styles[w], sjis, m_Svc.icons,
+                      m_Svc.system ? &m_Svc.system->m_Speakers : nullptr);
     text::LayoutPage(rec, state.styles[w], text::kLineGapWindow);
 }
 
@@ -140,7 +146,8 @@ const CDirectDrawSurface* CMessageWindow::IconPicture(int row) {
     auto pic = std::make_unique<CDirectDrawSurface>();
     const char* name = m_Svc.icons ? m_Svc.icons->PictureName(row) : nullptr;
     if (!name || !m_Svc.pictures ||
-        pic->LoadPicture(name, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format, m_Svc.pictures) != 0) {
+        pic->LoadPicture(name, CDirectDrawSurface::kCapsSystemMemory, m_Svc.format,
+                         m_Svc.pictures) != 0) {
         ErrorLog().Printf("CMessageWindow icon picture of row %d not loaded", row);
         pic->Release();
     }
@@ -187,8 +194,8 @@ void CMessageWindow::ClearCanvas(CDirectDrawSurface& canvas) {
     if (!k) return;
     *k = CanvasInk{};
     // Only a canvas whose alpha plane matches it is one the renderer draws into.
-    k->known = canvas.Alpha().Exists() && canvas.Alpha().Width() == w && canvas.Alpha().Height() == h &&
-               gfx::BytesPerPixel(canvas.Format()) > 0;
+    k->known = canvas.Alpha().Exists() && canvas.Alpha().Width() == w &&
+               canvas.Alpha().Height() == h && gfx::BytesPerPixel(canvas.Format()) > 0;
     k->pixels = canvas.PixelPtr();
     k->alpha = canvas.Alpha().Pixels();
     k->width = w;
@@ -219,7 +226,8 @@ void CMessageWindow::Render(CDirectDrawSurface& canvas, const WindowTextRecord& 
             const std::int32_t v = sys->m_Speakers.m_Colors[rec.speakerIndex];
             r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
         }
-        if (readColour) r = sys->m_ReadTextColor[0], g = sys->m_ReadTextColor[1], b = sys->m_ReadTextColor[2];
+        if (readColour)
+            r = sys->m_ReadTextColor[0], g = sys->m_ReadTextColor[1], b = sys->m_ReadTextColor[2];
         if (!(dx + c.x + c.width < cw && dy + c.y + c.height < ch)) continue;
         if (c.glyph[0] == '\n' && c.glyph[1] == 0) continue;
         if (c.iconFlag) {
@@ -232,20 +240,22 @@ void CMessageWindow::Render(CDirectDrawSurface& canvas, const WindowTextRecord& 
                     const std::int64_t sh = static_cast<std::int64_t>(scale) * pic->Height() / 1024;
                     const int x0 = dx + c.x, y0 = dy + c.y;
                     ink->ink.Add(std::max(0, x0), std::max(0, y0),
-                                 static_cast<int>(std::min<std::int64_t>(cw, x0 + std::max<std::int64_t>(0, sw))),
-                                 static_cast<int>(std::min<std::int64_t>(ch, y0 + std::max<std::int64_t>(0, sh))));
+                                 static_cast<int>(std::min<std::int64_t>(
+                                     cw, x0 + std::max<std::int64_t>(0, sw))),
+                                 static_cast<int>(std::min<std::int64_t>(
+                                     ch, y0 + std::max<std::int64_t>(0, sh))));
                 }
             }
             continue;
         }
-        tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x, dy + c.y, c.width,
-                           c.height, r, g, b, st);
+        tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x,
+                           dy + c.y, c.width, c.height, r, g, b, st);
     }
     const int rubies = std::clamp(rec.rubyGlyphCount, 0, kWindowRubyGlyphs);
     for (int k = 0; k < rubies; ++k) {
         const RubyGlyph& c = rec.rubyGlyphs[k];
-        tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x, dy + c.y, c.width,
-                           c.height, 255, 255, 255, st, true);
+        tr->DrawStyledChar(canvas, std::string_view(c.glyph, strnlen(c.glyph, 3)), dx + c.x,
+                           dy + c.y, c.width, c.height, 255, 255, 255, st, true);
     }
     if (ink) ink->ink.Add(tr->Ink());
 }
@@ -257,8 +267,8 @@ int CMessageWindow::RevealInterval(const ScenarioState& state) const {
     return speed * 20;
 }
 
-void CMessageWindow::ShowPage(const ScenarioState& state, int w, int firstNew, std::uint32_t now, bool skipping,
-                              bool lineRead) {
+void CMessageWindow::ShowPage(const ScenarioState& state, int w, int firstNew, std::uint32_t now,
+                              bool skipping, bool lineRead) {
     if (!ValidWindow(w, "ShowPage")) return;
     const int interval = RevealInterval(state);
     if (interval == 0 || skipping) {
@@ -280,7 +290,8 @@ void CMessageWindow::CopyRevealRect(int x, int y, int w, int h) {
     CanvasInk& li = m_Ink[m_Reveal.window];
     if (!li.known) return;
     InkBounds r;
-    r.Add(std::max(0, x), std::max(0, y), std::min(layer.Width(), x + w), std::min(layer.Height(), y + h));
+    r.Add(std::max(0, x), std::max(0, y), std::min(layer.Width(), x + w),
+          std::min(layer.Height(), y + h));
     const CanvasInk& oi = m_Ink[kWindowCount];
     if (InkHolds(oi, m_Offscreen)) {
         r.left = std::max(r.left, oi.ink.left), r.top = std::max(r.top, oi.ink.top);
@@ -289,18 +300,20 @@ void CMessageWindow::CopyRevealRect(int x, int y, int w, int h) {
     li.ink.Add(r);
 }
 
-void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew, int intervalMs, std::uint32_t now,
-                                 bool lineRead) {
+void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew, int intervalMs,
+                                 std::uint32_t now, bool lineRead) {
     if (!ValidWindow(w, "StartReveal")) return;
     const WindowTextRecord& rec = state.windows[w];
     CDirectDrawSurface& layer = m_Layers[kTextLayer + w];
     if (!layer.HasPixels()) return;
-    if (!m_Offscreen.HasPixels() || m_Offscreen.Width() != layer.Width() || m_Offscreen.Height() != layer.Height() ||
-        m_Offscreen.Format() != layer.Format()) {
+    if (!m_Offscreen.HasPixels() || m_Offscreen.Width() != layer.Width() ||
+        m_Offscreen.Height() != layer.Height() || m_Offscreen.Format() != layer.Format()) {
         ForgetCanvasInk(m_Offscreen);
         m_Offscreen.Release();
-        if (m_Offscreen.Create(layer.Width(), layer.Height(), CDirectDrawSurface::kCapsSystemMemory, layer.Format()) != 0)
-            ErrorLog().Printf("CMessageWindow offscreen %dx%d not created", layer.Width(), layer.Height());
+        if (m_Offscreen.Create(layer.Width(), layer.Height(), CDirectDrawSurface::kCapsSystemMemory,
+                               layer.Format()) != 0)
+            ErrorLog().Printf("CMessageWindow offscreen %dx%d not created", layer.Width(),
+                              layer.Height());
     }
     Render(m_Offscreen, rec, 0, 0, true, lineRead);
     RevealState& rv = m_Reveal;
@@ -317,7 +330,8 @@ void CMessageWindow::StartReveal(const ScenarioState& state, int w, int firstNew
         for (int k = 0; k < sources; ++k)
             if (rec.rubySources[k].firstChar == i) {
                 const int kc = static_cast<int>(strnlen(rec.rubySources[k].text, 16) / 2);
-                for (int j = 0; j < kc && static_cast<int>(rv.rubyOwner.size()) < rec.rubyGlyphCount; ++j)
+                for (int j = 0;
+                     j < kc && static_cast<int>(rv.rubyOwner.size()) < rec.rubyGlyphCount; ++j)
                     rv.rubyOwner.push_back(i);
             }
     for (int i = 0; i < rv.count; ++i) {
@@ -442,7 +456,8 @@ void CMessageWindow::ShowSpeaker(ScenarioState& state, int w) {
     std::size_t i = 0;
     while (i < name.size()) {
         const std::size_t n = script::CharLen(name, i);
-        tr->DrawStyledChar(plate, name.substr(i, n), x, kNameY, kDefaultCell, kDefaultCell, 255, 255, 255, st);
+        tr->DrawStyledChar(plate, name.substr(i, n), x, kNameY, kDefaultCell, kDefaultCell, 255,
+                           255, 255, st);
         x += kDefaultCell * static_cast<int>(n) / 2;
         i += n;
     }
@@ -458,7 +473,8 @@ void CMessageWindow::SortLayerOrder(ScenarioState& state) {
 }
 
 int CMessageWindow::ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
-                                const std::function<std::int32_t(std::string_view)>& evaluate, bool skipping) {
+                                const std::function<std::int32_t(std::string_view)>& evaluate,
+                                bool skipping) {
     using script::EqualNoCase;
     const std::string_view name = cmd.Name();
     const int w = state.currentWindow;
@@ -469,7 +485,8 @@ int CMessageWindow::ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
         if (ValidWindow(v, "WinCurrent")) state.currentWindow = v;
         return 0;
     }
-    if (!ValidWindow(w, "ExecCommand")) return EqualNoCase(name, "WinFrame") || EqualNoCase(name, "WinClear") ? 0 : -1;
+    if (!ValidWindow(w, "ExecCommand"))
+        return EqualNoCase(name, "WinFrame") || EqualNoCase(name, "WinClear") ? 0 : -1;
     if (EqualNoCase(name, "WinFrame")) {
         if (EqualNoCase(cmd.Param(1), "ON")) {
             state.messageLayers[kFrameLayer + w].shown = 1;
@@ -511,7 +528,8 @@ int CMessageWindow::ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
         LoadFrame(state, w, picture);
         const CDirectDrawSurface& frame = m_Layers[kFrameLayer + w];
         if (frame.HasPixels())
-            CreateColourPicture(m_Layers[kTextLayer + w], frame.Width(), frame.Height(), 128, 128, 128, 128);
+            CreateColourPicture(m_Layers[kTextLayer + w], frame.Width(), frame.Height(), 128, 128,
+                                128, 128);
         return fade;
     }
     if (EqualNoCase(name, "WinType")) {
@@ -522,28 +540,33 @@ int CMessageWindow::ExecCommand(ScenarioState& state, const ParsedCommand& cmd,
         LayerRecord& textLayer = state.messageLayers[kTextLayer + w];
         LayerRecord& plate = state.messageLayers[kNameLayer];
         if (novel) {
-            frame.x = 0, frame.y = 0, textLayer.x = 128, textLayer.y = 252, plate.x = 128, plate.y = 202;
+            frame.x = 0, frame.y = 0, textLayer.x = 128, textLayer.y = 252, plate.x = 128,
+            plate.y = 202;
         } else {
-            frame.x = 0, frame.y = 439, textLayer.x = 50, textLayer.y = 493, plate.x = 50, plate.y = 454;
+            frame.x = 0, frame.y = 439, textLayer.x = 50, textLayer.y = 493, plate.x = 50,
+            plate.y = 454;
         }
         return fade;
     }
     return -1;
 }
 
-void CMessageWindow::RegisterCommands(CommandTable& table, const VariableStore& vars, const PlayState& play,
-                                      std::function<void()> changed) {
+void CMessageWindow::RegisterCommands(CommandTable& table, const VariableStore& vars,
+                                      const PlayState& play, std::function<void()> changed) {
     static const char* const kNames[] = {"WinCurrent", "WinFrame", "WinClear", "WinPos",
                                          "WinSetPry",  "WinImage", "WinType"};
     const VariableStore* v = &vars;
     const PlayState* p = &play;
-    auto step = [this, v, p, changed = std::move(changed)](ScenarioState& state, const ParsedCommand& cmd) {
-        const int r = ExecCommand(state, cmd, [v](std::string_view s) { return v->Evaluate(s); }, p->Skipping());
+    auto step = [this, v, p, changed = std::move(changed)](ScenarioState& state,
+                                                           const ParsedCommand& cmd) {
+        const int r = ExecCommand(
+            state, cmd, [v](std::string_view s) { return v->Evaluate(s); }, p->Skipping());
         if (r >= 0 && changed) changed();
     };
     for (const char* name : kNames)
         if (!table.SetStep2(name, step))
-            ErrorLog().Printf("CMessageWindow::RegisterCommands %s is not in the command table", name);
+            ErrorLog().Printf("CMessageWindow::RegisterCommands %s is not in the command table",
+                              name);
 }
 
 void CMessageWindow::DrawFrameLook(CDirectDrawSurface& dest, const CDirectDrawSurface& pic, int x,
@@ -594,10 +617,12 @@ bool CMessageWindow::DrawFrameWithLook(int layer, CDirectDrawSurface& dest,
 
 bool CMessageWindow::FrameHidden(int layer) const {
     // The option "hide the window frame": the text stays, the frame picture goes.
-    return layer >= kFrameLayer && layer < kTextLayer && m_Svc.system && m_Svc.system->m_HideFrame == 1;
+    return layer >= kFrameLayer && layer < kTextLayer && m_Svc.system &&
+           m_Svc.system->m_HideFrame == 1;
 }
 
-void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest, bool choicesShown) {
+void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest,
+                                bool choicesShown) {
     for (int k = 0; k < kMessageLayers; ++k) {
         const int idx = state.messageLayerOrder[k];
         if (idx < 0 || idx >= kMessageLayers) continue;
@@ -614,7 +639,8 @@ void CMessageWindow::DrawLayers(const ScenarioState& state, CDirectDrawSurface& 
 }
 
 void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back,
-                                       const CDirectDrawSurface* scene, bool choicesShown, bool choiceHighlighted) {
+                                       const CDirectDrawSurface* scene, bool choicesShown,
+                                       bool choiceHighlighted) {
     for (int k = 0; k < kMessageLayers; ++k) {
         const int idx = state.messageLayerOrder[k];
         if (idx < 0 || idx >= kMessageLayers) continue;
@@ -634,7 +660,8 @@ void CMessageWindow::RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSu
         if (idx == kChoiceLayer) {
             if (choicesShown && !choiceHighlighted) continue;
             if (choiceHighlighted) {
-                back.Blit(l.x, l.y, std::min(400, pic.Width()), std::min(24, pic.Height()), pic, 0, 0, l.drawMode);
+                back.Blit(l.x, l.y, std::min(400, pic.Width()), std::min(24, pic.Height()), pic, 0,
+                          0, l.drawMode);
                 continue;
             }
         }
@@ -661,7 +688,8 @@ void CMessageWindow::Rebuild(ScenarioState& state) {
 void CMessageWindow::DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen) {
     const int k = WaitIconFrame();
     ++m_WaitTick;
-    if (screen && screen->HasPixels()) dest.Blit(kWaitIconX, kWaitIconY, 48, 50, *screen, kWaitIconX, kWaitIconY, 0);
+    if (screen && screen->HasPixels())
+        dest.Blit(kWaitIconX, kWaitIconY, 48, 50, *screen, kWaitIconX, kWaitIconY, 0);
     if (m_Parts.HasPixels()) dest.Blit(kWaitIconX, kWaitIconY, 48, 50, m_Parts, 48 * k, 162, 2);
 }
 
@@ -681,7 +709,8 @@ void CMessageWindow::TracePage(const ScenarioState& state, int w) const {
             line += ch;
         }
     }
-    platform::Trace("PAGE w%d %s|%s", w, platform::ToUtf8(script::FieldText(rec.speakerName)).c_str(), line.c_str());
+    platform::Trace("PAGE w%d %s|%s", w,
+                    platform::ToUtf8(script::FieldText(rec.speakerName)).c_str(), line.c_str());
 }
 
 CMesWinDraw::CMesWinDraw() {
@@ -703,10 +732,11 @@ int CMesWinDraw::Draw() {
     if (!m_Window || !m_State || !m_Back) return 0;
     auto ask = [](const std::function<bool()>& f) { return f ? f() : false; };
     if (m_Cond.play && m_Cond.play->FastSkip()) return 0;
-    if (m_Cond.play && m_Cond.play->TransitionRunning() && m_State->winDisplay) m_Window->DrawLayers(*m_State, *m_Back);
+    if (m_Cond.play && m_Cond.play->TransitionRunning() && m_State->winDisplay)
+        m_Window->DrawLayers(*m_State, *m_Back);
     const int w = m_State->currentWindow;
-    if (ask(m_Cond.waitingForClick) && m_State->waitIcon && !ask(m_Cond.choiceShown) && w >= 0 && w < kWindowCount &&
-        m_State->windowSettings[w].frameOn)
+    if (ask(m_Cond.waitingForClick) && m_State->waitIcon && !ask(m_Cond.choiceShown) && w >= 0 &&
+        w < kWindowCount && m_State->windowSettings[w].frameOn)
         m_Window->DrawWaitIcon(*m_Back, m_Screen);
     return 0;
 }

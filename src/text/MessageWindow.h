@@ -53,8 +53,8 @@ struct SystemData;
 
 class CMessageWindow {
   public:
-    static constexpr int kFrameLayer = 0;    // + window
-    static constexpr int kTextLayer = 3;     // + window
+    static constexpr int kFrameLayer = 0;  // + window
+    static constexpr int kTextLayer = 3;   // + window
     static constexpr int kChoiceLayer = 6;
     static constexpr int kNameLayer = 7;
     static constexpr int kCanvasWidth = 800;
@@ -94,8 +94,8 @@ class CMessageWindow {
     // Clears the canvas (black, alpha 0) and draws every character and ruby
     // glyph of the page at (dx, dy). lineRead: the current line was read
     // before; its colour is used when the read-text colour is on and allowed.
-    void Render(CDirectDrawSurface& canvas, const WindowTextRecord& rec, int dx, int dy, bool readColourAllowed,
-                bool lineRead);
+    void Render(CDirectDrawSurface& canvas, const WindowTextRecord& rec, int dx, int dy,
+                bool readColourAllowed, bool lineRead);
 
     // --- page display and reveal (window = the current window) ---
     // Per-character interval in ms: speed x 20 (MessageSpeed override first).
@@ -104,8 +104,8 @@ class CMessageWindow {
     // interval is 0 or skipping, else starts the reveal at time now.
     void ShowPage(const ScenarioState& state, int w, int firstNew, std::uint32_t now, bool skipping,
                   bool lineRead = false);
-    void StartReveal(const ScenarioState& state, int w, int firstNew, int intervalMs, std::uint32_t now,
-                     bool lineRead = false);
+    void StartReveal(const ScenarioState& state, int w, int firstNew, int intervalMs,
+                     std::uint32_t now, bool lineRead = false);
     void StepReveal(std::uint32_t now);
     // Reveals characters up to (not including) index n at once.
     void RevealUpTo(int n);
@@ -149,13 +149,17 @@ class CMessageWindow {
     // Draws the shown, present layers in draw order (not the choice box while
     // choices are shown: the choice display draws it; not the frames while
     // the hide-frame setting is on).
-    void DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest, bool choicesShown = false);
+    void DrawLayers(const ScenarioState& state, CDirectDrawSurface& dest,
+                    bool choicesShown = false);
     // Restores the scene under each present layer, then draws them again.
-    void RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back, const CDirectDrawSurface* scene,
-                           bool choicesShown = false, bool choiceHighlighted = false);
+    void RedrawWindowsOnly(const ScenarioState& state, CDirectDrawSurface& back,
+                           const CDirectDrawSurface* scene, bool choicesShown = false,
+                           bool choiceHighlighted = false);
     // Draws the game screen's system buttons over the layers; called at the
     // end of DrawLayers and RedrawWindowsOnly.
-    void SetButtonsPainter(std::function<void(CDirectDrawSurface&)> painter) { m_ButtonsPainter = std::move(painter); }
+    void SetButtonsPainter(std::function<void(CDirectDrawSurface&)> painter) {
+        m_ButtonsPainter = std::move(painter);
+    }
     // After a load: order sorted, every text layer re-rendered without a
     // reveal, choice box alpha 128, frame reloaded by the novel flag, plate redrawn.
     void Rebuild(ScenarioState& state);

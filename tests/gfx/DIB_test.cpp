@@ -25,7 +25,10 @@ int LoadAs(CDirectDrawSurface& s, const std::vector<std::uint8_t>& file, int for
     return s.LoadPicture("pic.bmp", 2048, format, &archive);
 }
 
-std::uint32_t Pattern(int x, int y) { return static_cast<std::uint32_t>((x * 37 + y) & 255) << 24 | (x * 20) << 16 | (y * 30) << 8 | 0x55; }
+std::uint32_t Pattern(int x, int y) {
+    return static_cast<std::uint32_t>((x * 37 + y) & 255) << 24 | (x * 20) << 16 | (y * 30) << 8 |
+           0x55;
+}
 
 TEST(DibTest, Reads24BitWithAlphaPlaneTopDown) {
     const auto file = MakeBmp(5, 3, 24, true, Pattern);  // 5 * 3 = 15 bytes per row: padded to 16
@@ -39,7 +42,8 @@ TEST(DibTest, Reads24BitWithAlphaPlaneTopDown) {
         for (int x = 0; x < 5; ++x) {
             const std::uint8_t* p = dib.Row(y) + x * 3;
             const std::uint32_t want = Pattern(x, y);
-            ASSERT_EQ(p[0] | p[1] << 8 | p[2] << 16, static_cast<int>(want & 0xFFFFFF)) << x << "," << y;
+            ASSERT_EQ(p[0] | p[1] << 8 | p[2] << 16, static_cast<int>(want & 0xFFFFFF))
+                << x << "," << y;
             ASSERT_EQ(dib.Alpha().At(x, y), want >> 24);
         }
     EXPECT_EQ(dib.CreateFromImage(file.data(), file.size()), 1);  // already created
@@ -74,7 +78,12 @@ TEST(DibTest, RefusesDamagedAndUnsupportedFiles) {
         {"compressed", [](auto& f) { Put32(f, 30, 1); }, 3},
         {"zero width", [](auto& f) { Put32(f, 18, 0); }, 3},
         {"top-down", [](auto& f) { Put32(f, 22, static_cast<std::uint32_t>(-4)); }, 3},
-        {"absurd size", [](auto& f) { Put32(f, 18, 1u << 30); Put32(f, 22, 1u << 30); }, 3},
+        {"absurd size",
+         [](auto& f) {
+             Put32(f, 18, 1u << 30);
+             Put32(f, 22, 1u << 30);
+         },
+         3},
         {"size beyond data", [](auto& f) { Put32(f, 22, 5000); }, 1},
         {"offset outside", [](auto& f) { Put32(f, 10, 0xFFFFFFF0u); }, 1},
         {"offset into header", [](auto& f) { Put32(f, 10, 4); }, 1},
@@ -88,7 +97,9 @@ TEST(DibTest, RefusesDamagedAndUnsupportedFiles) {
         CDIB dib;
         ErrorLog().WriteLine("");
         EXPECT_EQ(dib.CreateFromImage(f.data(), f.size()), c.result) << c.what;
-        EXPECT_NE(std::string(ErrorLog().LastMessage()).find("CDIB::CreateFromImage"), std::string::npos) << c.what;
+        EXPECT_NE(std::string(ErrorLog().LastMessage()).find("CDIB::CreateFromImage"),
+                  std::string::npos)
+            << c.what;
         EXPECT_FALSE(dib.IsCreated()) << c.what;
     }
 }
@@ -98,7 +109,8 @@ TEST(DibTest, RefusesDamagedAndUnsupportedFiles) {
 // (run under AddressSanitizer this also shows that nothing reads past the data).
 TEST(DibTest, SurvivesRandomlyDamagedFiles) {
     std::mt19937 rng(2024);
-    const std::vector<std::uint8_t> seeds[] = {MakeBmp(9, 7, 24, true, Pattern), MakeBmp(5, 6, 32, false, Pattern),
+    const std::vector<std::uint8_t> seeds[] = {MakeBmp(9, 7, 24, true, Pattern),
+                                               MakeBmp(5, 6, 32, false, Pattern),
                                                MakeBmp(3, 3, 24, false, Pattern)};
     int loaded = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -157,8 +169,9 @@ TEST_P(LoadPictureTest, ConvertsIntoTheDisplayFormat) {
     EXPECT_EQ(s.HasAlpha(), 1);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
-            const std::uint32_t want = gfx::DecodePixel(GetParam() ? GetParam() : gfx::kFormat888,
-                                                        gfx::EncodePixel(GetParam(), Pattern(x, y) & 0xFFFFFF));
+            const std::uint32_t want =
+                gfx::DecodePixel(GetParam() ? GetParam() : gfx::kFormat888,
+                                 gfx::EncodePixel(GetParam(), Pattern(x, y) & 0xFFFFFF));
             ASSERT_EQ(s.GetPixel(x, y), want);
             ASSERT_EQ(s.Alpha().At(x, y), Pattern(x, y) >> 24);
         }
@@ -169,6 +182,34 @@ TEST_P(LoadPictureTest, ConvertsIntoTheDisplayFormat) {
     CDirectDrawSurface dst;
     ASSERT_EQ(dst.Create(4, 4, 2048, GetParam()), 0);
     EXPECT_EQ(dst.Blit(0, 0, 4, 4, missing, 0, 0, 0), 3);
+}
+
+// A surface is loaded straight from the file's rows: every stored layout
+// (24-bit rows padded to four bytes, with and without the alpha plane, and
+// 32-bit) lands exactly as the picture read on its own holds it.
+TEST_P(LoadPictureTest, EveryStoredLayoutLandsAsThePictureReadsIt) {
+    struct Layout {
+        int bits;
+        bool plane;
+    };
+    for (const Layout l : {Layout{24, false}, Layout{24, true}, Layout{32, false}}) {
+        const auto file = MakeBmp(5, 3, l.bits, l.plane, Pattern);
+        CDIB picture;
+        ASSERT_EQ(picture.CreateFromImage(file.data(), file.size()), 0);
+        CDirectDrawSurface s;
+        ASSERT_EQ(LoadAs(s, file, GetParam()), 0) << l.bits;
+        EXPECT_EQ(s.HasAlpha(), picture.HasAlpha()) << l.bits << " " << l.plane;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const std::uint8_t* p = picture.Row(y) + x * 3;
+                const std::uint32_t rgb = p[0] | p[1] << 8 | p[2] << 16;
+                const std::uint32_t want = gfx::DecodePixel(
+                    GetParam() ? GetParam() : gfx::kFormat888, gfx::EncodePixel(GetParam(), rgb));
+                ASSERT_EQ(s.GetPixel(x, y), want)
+                    << l.bits << " " << l.plane << " " << x << "," << y;
+                ASSERT_EQ(s.Alpha().At(x, y), picture.Alpha().At(x, y)) << l.bits << " " << l.plane;
+            }
+    }
 }
 
 TEST_P(LoadPictureTest, OpaqueFileWithoutAlphaDrawsOnlyByColourKey) {
@@ -201,7 +242,8 @@ TEST(LoadPictureTest16, HalfAlphaOnWhiteGivesMidGrey) {
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, LoadPictureTest, testing::ValuesIn(gfxtest::kAllFormats),
                          [](const testing::TestParamInfo<int>& i) {
-                             return i.param == 0 ? std::string("Dib") : "F" + std::to_string(i.param);
+                             return i.param == 0 ? std::string("Dib")
+                                                 : "F" + std::to_string(i.param);
                          });
 
 }  // namespace

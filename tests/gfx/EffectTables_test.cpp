@@ -25,7 +25,8 @@ TEST(EffectTablesTest, AngleTableQuarterTurnIs256Steps) {
     EXPECT_EQ(t.AngleCosine(512), -1024);
     EXPECT_EQ(t.AngleSine(768), -1024);
     for (int j = 0; j < 1024; ++j) {
-        ASSERT_EQ(t.AngleSine(j), static_cast<std::int16_t>(1024.0 * std::sin(j * 0.006135923151542565)));
+        ASSERT_EQ(t.AngleSine(j),
+                  static_cast<std::int16_t>(1024.0 * std::sin(j * 0.006135923151542565)));
         ASSERT_EQ(t.AngleCosine(j), gfx::Angles().cosine[j]);
     }
 }
@@ -44,7 +45,8 @@ TEST(EffectTablesTest, DirectionAndRadialEntries) {
     struct Case {
         int c, r;
     };
-    for (Case k : {Case{0, 0}, Case{400, 300}, Case{401, 300}, Case{400, 0}, Case{799, 599}, Case{10, 500}, Case{420, 305}}) {
+    for (Case k : {Case{0, 0}, Case{400, 300}, Case{401, 300}, Case{400, 0}, Case{799, 599},
+                   Case{10, 500}, Case{420, 305}}) {
         const double x = k.c - 400, y = k.r - 300;
         int dir = static_cast<int>(1024.0 * std::sin(std::atan2(y, x) / M_PI));
         if (dir < 0) dir += 1024;
@@ -73,3 +75,16 @@ TEST(EffectTablesTest, LevelTable) {
 }
 
 }  // namespace
+
+// The per-pixel tables are filled on first use, for the size last built.
+TEST(EffectTablesTest, PixelTablesFollowTheLastBuild) {
+    CEffectTables t;
+    t.Build(8, 6);
+    EXPECT_EQ(t.Radial(4, 3), 861);
+    t.Build(800, 600);
+    EXPECT_EQ(t.Radial(400, 300), 861);
+    // Entries past the first size's end: the tables were filled anew.
+    EXPECT_EQ(t.Direction(799, 300), 0);
+    EXPECT_EQ(t.Direction(400, 599), 490);
+    EXPECT_EQ(t.Level(CEffectTables::kLevelBytes - 1), (CEffectTables::kLevelBytes / 2 - 1) / 2048);
+}

@@ -119,3 +119,40 @@ TEST_F(PictureSlotTableTest, LongNamesAreCutInsideTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reserved colour fills are mostly never drawn: a fill holds no pixels until
+// its surface is first asked for, and its record is whole all the same.
+TEST_F(PictureSlotTableTest, ColourFillsAreMadeOnFirstUse) {
+    ASSERT_TRUE(table.FillColor(7, 2, 800, 600, 10, 20, 30));
+    const PictureSlotTable::Slot* s = table.At(7);
+    EXPECT_FALSE(s->surface.HasPixels()) << "nothing made before use";
+    EXPECT_EQ(s->width, 800);
+    EXPECT_EQ(s->height, 600);
+    PictureSlotRecord records[kPictureSlots] = {};
+    table.StoreRecords(records);
+    EXPECT_EQ(records[7].width, 800);
+    EXPECT_EQ(records[7].refCount, 2);
+    EXPECT_EQ(records[7].g, 20);
+
+    CDirectDrawSurface* pic = table.Get(7);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->Width(), 800);
+    EXPECT_EQ(pic->GetPixel(799, 599), 0x0A141Eu);
+    EXPECT_EQ(pic->Alpha().At(0, 0), 0);
+    EXPECT_FALSE(pic->HasDirty());
+    pic->Fill(0, 0, 1, 1, 255, 255, 255);
+    EXPECT_EQ(table.Get(7)->GetPixel(0, 0), 0xFFFFFFu) << "made once, then kept";
+
+    // Freed before use: nothing is made.
+    ASSERT_TRUE(table.FillColor(8, 1, 64, 64, 1, 1, 1));
+    table.Release(8);
+    EXPECT_EQ(table.Get(8), nullptr);
+    // A size that cannot be true stays refused at use.
+    ASSERT_TRUE(table.FillColor(9, 1, 100000, 4, 1, 1, 1));
+    EXPECT_EQ(table.Get(9), nullptr);
+    EXPECT_EQ(table.At(9)->width, 0);
+}
+
+}  // namespace
