@@ -313,9 +313,9 @@ void CScene::Rebuild(ScenarioState& state) {
     std::memcpy(&state.committed, &state.pending, sizeof(LayerSet));
 
     // 2. Surfaces.
-    // (The effect surface is made by the first Effect.)
-    CDirectDrawSurface* plain[] = {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface,
-                                   &m_WeatherMask};
+    // (The effect surface is made by the first Effect, the weather mask by
+    // the first mask command: without one, nothing is masked.)
+    CDirectDrawSurface* plain[] = {&m_SceneSurface, &m_BeforeSurface, &m_ScreenSurface};
     for (CDirectDrawSurface* s : plain) EnsureSurface(*s, kSceneWidth, kSceneHeight);
     for (CDirectDrawSurface* s : {&m_SceneSurface, &m_BeforeSurface})
         if (s->HasPixels()) s->Fill(0, 0, s->Width(), s->Height(), 128, 128, 128);
