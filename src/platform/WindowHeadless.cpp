@@ -1,6 +1,6 @@
 // The window without a display: a message queue, the last picture for
-// snapshots (fetched only when one is taken), a menu model, and message boxes answered from the scripted
-// input (OK when nothing is queued).
+// snapshots (fetched only when one is taken), a menu model, and message boxes answered from the
+// scripted input (OK when nothing is queued).
 #include <cstring>
 #include <deque>
 
@@ -14,11 +14,12 @@ namespace platform {
 namespace {
 
 class HeadlessWindow final : public IWindow {
-public:
+  public:
     bool Create(const WindowOptions& options) override {
         m_Width = options.width;
         m_Height = options.height;
-        m_Frame.assign(static_cast<size_t>(m_Width) * m_Height, 0);
+        // The frame is kept only once something asks for a picture of it.
+        m_Frame.clear();
         m_FullScreen = options.startFullScreen;
         m_Created = true;
         return true;
@@ -54,14 +55,14 @@ public:
     }
     void Present(const std::uint32_t* pixels, int width, int height, int pitch) override {
         m_Later = nullptr;
-        if (width != m_Width || height != m_Height) {
+        if (width != m_Width || height != m_Height || m_Frame.empty()) {
             m_Width = width;
             m_Height = height;
             m_Frame.assign(static_cast<size_t>(width) * height, 0);
         }
         for (int y = 0; y < height; ++y)
-            std::memcpy(&m_Frame[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * pitch,
-                        static_cast<size_t>(width) * 4);
+            std::memcpy(&m_Frame[static_cast<size_t>(y) * width],
+                        pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
         ComposeFrameOverlay(m_Frame.data(), width, height, width);
     }
     bool SaveSnapshot(const std::string& path) const override {
@@ -69,6 +70,11 @@ public:
             // Presenting replaces m_Later: call a copy.
             const std::function<void()> presentNow = m_Later;
             presentNow();
+        }
+        if (m_Frame.empty()) {
+            // Nothing was presented yet: the window is black.
+            const std::vector<std::uint32_t> black(static_cast<size_t>(m_Width) * m_Height, 0);
+            return WritePng(path, black.data(), m_Width, m_Height, m_Width);
         }
         return WritePng(path, m_Frame.data(), m_Width, m_Height, m_Width);
     }
@@ -108,7 +114,7 @@ public:
         return answer;
     }
 
-private:
+  private:
     bool m_Created = false;
     bool m_FullScreen = false;
     int m_Width = 800, m_Height = 600;
