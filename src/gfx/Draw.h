@@ -54,6 +54,11 @@ public:
              unsigned caps, int useDib, int format = gfx::kFormat8888);
 
     int Flip();
+    // Presenting follows what was drawn: nothing of its own is due, except
+    // in full screen and while a movie presents through the hook.
+    std::uint32_t FramesUntilDue(std::uint32_t) const override {
+        return m_PresentationSuspended || m_FullScreen ? 1 : kNoFrameDue;
+    }
     void Present();
     void SetPresentationSuspended(int flag) { m_PresentationSuspended = flag; }
     void SetPresentHook(PresentHook* hook) { m_Hook = hook ? hook : &m_NullHook; }

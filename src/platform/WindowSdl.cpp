@@ -294,8 +294,40 @@ void SdlWindow::Present(const std::uint32_t* pixels, int width, int height, int 
     for (int y = 0; y < height; ++y)
         std::memcpy(&m_Frame[static_cast<size_t>(y) * width],
                     pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
+    m_OverlayInFrame = HasFrameOverlay();
     ComposeFrameOverlay(m_Frame.data(), width, height, width);
     if (m_Picture) SDL_UpdateTexture(m_Picture, nullptr, m_Frame.data(), width * 4);
+    RenderFrame();
+}
+
+void SdlWindow::PresentChanged(const std::uint32_t* pixels, int width, int height, int pitch,
+                               int left, int top, int right, int bottom) {
+    // An overlay is composed over the whole picture, and one just removed
+    // left its pixels all over m_Frame: those take the whole picture.
+    if (!pixels || width != m_FrameW || height != m_FrameH || pitch < width || m_FullScreen ||
+        m_OverlayInFrame || HasFrameOverlay() || left < 0 || top < 0 || right > width ||
+        bottom > height) {
+        Present(pixels, width, height, pitch);
+        return;
+    }
+    // Only rows that really differ are taken; an unchanged picture (an
+    // animation holding its frame) is not drawn again.
+    bool changed = false;
+    const size_t rowBytes = static_cast<size_t>(right > left ? right - left : 0) * 4;
+    for (int y = top; y < bottom && rowBytes; ++y) {
+        std::uint32_t* to = &m_Frame[static_cast<size_t>(y) * width + left];
+        const std::uint32_t* from = pixels + static_cast<size_t>(y) * pitch + left;
+        if (std::memcmp(to, from, rowBytes) != 0) {
+            std::memcpy(to, from, rowBytes);
+            changed = true;
+        }
+    }
+    if (!changed && !m_NeedRepaint) return;
+    if (changed && m_Picture) {
+        const SDL_Rect r{left, top, right - left, bottom - top};
+        SDL_UpdateTexture(m_Picture, &r, &m_Frame[static_cast<size_t>(top) * width + left],
+                          width * 4);
+    }
     RenderFrame();
 }
 

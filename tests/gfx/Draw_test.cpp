@@ -68,6 +68,25 @@ TEST(FramePacerTest, SleepsTheRestOfTheFrameAndForgivesLongOverruns) {
     EXPECT_EQ(idle.Wait(5), 0u);
 }
 
+// Frames left out move the schedule as the waits for them would have: the
+// frame after them starts where it would have started anyway.
+TEST(FramePacerTest, SkippedFramesKeepTheSchedule) {
+    for (std::uint32_t skip : {1u, 2u, 29u, 30u, 31u}) {
+        FramePacer waited, skipped;
+        waited.SetRate(30, 500);
+        skipped.SetRate(30, 500);
+        std::uint32_t now = 500;
+        now += waited.Wait(now);  // one frame so the carry is not at its start
+        skipped.Wait(500);
+        for (std::uint32_t i = 0; i < skip; ++i) now += waited.Wait(now);
+        EXPECT_EQ(skipped.Skip(skip), waited.m_Schedule) << skip;
+        EXPECT_EQ(skipped.Wait(now), waited.Wait(now)) << skip;
+    }
+    FramePacer unpaced;
+    unpaced.SetRate(0, 70);
+    EXPECT_EQ(unpaced.Skip(5), 70u);
+}
+
 TEST(FramePacerTest, FractionsAreCarriedWithoutDrift) {
     FramePacer p;
     p.SetRate(30, 0);
