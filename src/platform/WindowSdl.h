@@ -139,6 +139,7 @@ class SdlWindow final : public IWindow {
     void Push(UINT message, WPARAM wParam, LPARAM lParam);
 
     void RenderFrame();
+    bool RenderChanged(const SDL_Rect& changed);
 
     int MenuReserve() const { return (!m_FullScreen && !m_Menu.Empty()) ? m_BarHeight : 0; }
     PictureRect Picture() const;
@@ -150,6 +151,7 @@ class SdlWindow final : public IWindow {
 
     SDL_Window* m_Window = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
+    bool m_SurfaceRenderer = false;  // SDL's software renderer, drawing into the window surface
     SDL_Texture* m_Picture = nullptr;
     ImGuiContext* m_Imgui = nullptr;
     bool m_ImguiPlatform = false;

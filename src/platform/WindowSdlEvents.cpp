@@ -103,6 +103,7 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
+            m_NeedRepaint = true;  // the menu bar may act on it in its next drawing
             // While a menu is open the keyboard is the menu's.
             bool forward = !AnyPopupOpen() && !ImGui::GetIO().WantCaptureKeyboard;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
@@ -137,9 +138,11 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& e) {
             Push(WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_NeedRepaint = true;
             Push(WM_ACTIVATEAPP, 1, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_NeedRepaint = true;
             Push(WM_ACTIVATEAPP, 0, 0);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
