@@ -60,7 +60,13 @@ public:
         return m_PresentationSuspended || m_FullScreen ? 1 : kNoFrameDue;
     }
     void Present();
-    void SetPresentationSuspended(int flag) { m_PresentationSuspended = flag; }
+    // While suspended others show pictures in the window (movies): after it,
+    // the next picture goes to the window whole.
+    void SetPresentationSuspended(int flag) {
+        if (m_PresentationSuspended && !flag)
+            m_Pending = RECT{0, 0, m_BackBuffer.Width(), m_BackBuffer.Height()};
+        m_PresentationSuspended = flag;
+    }
     void SetPresentHook(PresentHook* hook) { m_Hook = hook ? hook : &m_NullHook; }
     int SetFullScreen(int on);
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
