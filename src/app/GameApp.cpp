@@ -537,6 +537,7 @@ bool CGameApp::RunOneFrame() {
     std::uint32_t now = platform::NowMs();
     platform::AudioPump(now - m_LastPump);
     m_LastPump = now;
+    RestUntilDue();
     return true;
 }
 

@@ -128,6 +128,9 @@ public:
 private:
     bool StartUp();
     void Shutdown();
+    // After a frame of a real window with nothing due: rests until the next
+    // frame due or input (app/GameRest.cpp).
+    void RestUntilDue();
     void InjectScriptedInput();
     // Loads --input once (false with a message when it cannot be read).
     bool LoadScriptedInput();

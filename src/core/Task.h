@@ -22,6 +22,13 @@ class CTask {
     // which case that flag is returned and nothing runs.
     virtual int Exec(int phase);
 
+    // How many frames from the one just run this task next has something to
+    // do: 1 (the default) is the very next frame, as for anything animated or
+    // polled; kNoFrameDue is never until input arrives. The frame loop of a
+    // real window may leave out the frames before the earliest one due.
+    static constexpr std::uint32_t kNoFrameDue = 0xFFFFFFFFu;
+    virtual std::uint32_t FramesUntilDue(std::uint32_t nowMs) const { return 1; }
+
     // Derived classes install their handlers with
     //   SetHandler(0, static_cast<Handler>(&CMyTask::Pass0));
     void SetHandler(int phase, Handler handler);

@@ -87,6 +87,17 @@ void CTaskManager::RunPass(int phase) {
     RemoveKilled();
 }
 
+std::uint32_t CTaskManager::FramesUntilDue(std::uint32_t nowMs) const {
+    std::uint32_t due = CTask::kNoFrameDue;
+    for (const CTask* t = m_Head.m_Next; t && t != &m_Tail; t = t->m_Next) {
+        if (t->m_Killed || t->m_Suspended) continue;
+        const std::uint32_t d = t->FramesUntilDue(nowMs);
+        if (d < due) due = d < 1 ? 1 : d;
+        if (due == 1) break;
+    }
+    return due;
+}
+
 void CTaskManager::EndFrame() {
     if (m_RemovedInPass == 0) FlushDeferred();
 }

@@ -43,6 +43,14 @@ public:
         EndFrame();
     }
 
+    // The earliest FramesUntilDue of the tasks that run (neither killed nor
+    // suspended); CTask::kNoFrameDue when none has anything due.
+    std::uint32_t FramesUntilDue(std::uint32_t nowMs) const;
+    // Frame periods this frame stands for: 1, or more after the loop left out
+    // frames nobody needed (frame-counted animations catch up by it).
+    std::uint32_t FrameStep() const { return m_FrameStep; }
+    void SetFrameStep(std::uint32_t periods) { m_FrameStep = periods ? periods : 1; }
+
     CTask* Head() { return &m_Head; }
     CTask* Tail() { return &m_Tail; }
     std::size_t DeferredCount() const { return m_Deferred.size(); }
@@ -52,4 +60,12 @@ private:
     CTask m_Tail;
     std::vector<CTask*> m_Deferred;
     int m_RemovedInPass = 0;
+    std::uint32_t m_FrameStep = 1;
 };
+
+// The frame of the 30-per-second loop (1: the next, which starts about now)
+// by whose start ms milliseconds will have passed, rounded down: a deadline
+// is met one frame early rather than late.
+constexpr std::uint32_t FramesUntilMs(std::uint32_t ms) {
+    return static_cast<std::uint32_t>(1 + static_cast<std::uint64_t>(ms) * 30 / 1000);
+}

@@ -267,13 +267,23 @@ void CDirectDrawSurface::ReadRowBGR(int y, std::uint8_t* out) const {
 void CDirectDrawSurface::ReadRowRGB(int y, int x, int count, std::uint32_t* out) const {
     const std::uint8_t* p = PixelRow(y) + x * m_Bpp;
     switch (m_Bpp) {
-        case 4:
-            for (int i = 0; i < count; ++i) {
+        case 4: {
+            // Blocks of 8 the compiler turns into vector masks (every frame shown
+            // goes through here).
+            int i = 0;
+            for (; i + 8 <= count; i += 8) {
+                std::uint32_t v[8];
+                std::memcpy(v, p + i * 4, sizeof v);
+                for (std::uint32_t& x : v) x &= 0xFFFFFF;
+                std::memcpy(out + i, v, sizeof v);
+            }
+            for (; i < count; ++i) {
                 std::uint32_t v;
                 std::memcpy(&v, p + i * 4, 4);
                 out[i] = v & 0xFFFFFF;
             }
             break;
+        }
         case 3:
             for (int i = 0; i < count; ++i)
                 out[i] = p[i * 3] | p[i * 3 + 1] << 8 | p[i * 3 + 2] << 16;

@@ -91,12 +91,26 @@ void CDraw::ConvertRect(int left, int top, int right, int bottom) {
 void CDraw::Present() {
     if (!m_BackBuffer.HasPixels()) return;
     const int w = m_BackBuffer.Width(), h = m_BackBuffer.Height();
+    RECT d{0, 0, w, h};
     if (DirectDrawManager().Format() == gfx::kFormatDib) {
         ConvertRect(0, 0, w, h);
     } else {
         if (!m_FullScreen && !m_BackBuffer.HasDirty()) return;
-        const RECT d = m_BackBuffer.GetDirty();
-        ConvertRect(d.left, d.top, d.right, d.bottom);
+        if (m_BackBuffer.HasDirty()) {
+            d = m_BackBuffer.GetDirty();
+            ConvertRect(d.left, d.top, d.right, d.bottom);
+        } else {
+            d = RECT{};
+        }
+    }
+    // What the window has not been handed yet.
+    if (m_Pending.right <= m_Pending.left || m_Pending.bottom <= m_Pending.top) {
+        m_Pending = d;
+    } else if (d.right > d.left && d.bottom > d.top) {
+        m_Pending.left = std::min(m_Pending.left, d.left);
+        m_Pending.top = std::min(m_Pending.top, d.top);
+        m_Pending.right = std::max(m_Pending.right, d.right);
+        m_Pending.bottom = std::max(m_Pending.bottom, d.bottom);
     }
     m_BackBuffer.ClearDirty();
     ++m_PresentCount;
@@ -107,7 +121,13 @@ void CDraw::Present() {
 
 void CDraw::DeliverPending() {
     m_Deferred = false;
-    if (m_Window) m_Window->Present(m_Frame.data(), m_BackBuffer.Width(), m_BackBuffer.Height(), m_BackBuffer.Width());
+    const RECT r = m_Pending;
+    m_Pending = RECT{};
+    const int w = m_BackBuffer.Width(), h = m_BackBuffer.Height();
+    if (m_Window)
+        m_Window->PresentChanged(m_Frame.data(), w, h, w, std::clamp<int>(r.left, 0, w),
+                                 std::clamp<int>(r.top, 0, h), std::clamp<int>(r.right, 0, w),
+                                 std::clamp<int>(r.bottom, 0, h));
 }
 
 int CDraw::SetFullScreen(int on) {

@@ -54,8 +54,19 @@ public:
              unsigned caps, int useDib, int format = gfx::kFormat8888);
 
     int Flip();
+    // Presenting follows what was drawn: nothing of its own is due, except
+    // in full screen and while a movie presents through the hook.
+    std::uint32_t FramesUntilDue(std::uint32_t) const override {
+        return m_PresentationSuspended || m_FullScreen ? 1 : kNoFrameDue;
+    }
     void Present();
-    void SetPresentationSuspended(int flag) { m_PresentationSuspended = flag; }
+    // While suspended others show pictures in the window (movies): after it,
+    // the next picture goes to the window whole.
+    void SetPresentationSuspended(int flag) {
+        if (m_PresentationSuspended && !flag)
+            m_Pending = RECT{0, 0, m_BackBuffer.Width(), m_BackBuffer.Height()};
+        m_PresentationSuspended = flag;
+    }
     void SetPresentHook(PresentHook* hook) { m_Hook = hook ? hook : &m_NullHook; }
     int SetFullScreen(int on);
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -20,6 +20,15 @@ std::uint32_t FramePacer::Wait() {
     return ms;
 }
 
+std::uint32_t FramePacer::Skip(std::uint32_t periods) {
+    if (m_Rate == 0) return m_Schedule;
+    for (std::uint32_t i = 0; i < periods; ++i) {
+        m_Carry = (m_Carry & 0xFFFF) + m_Interval;
+        m_Schedule += m_Carry >> 16;
+    }
+    return m_Schedule;
+}
+
 std::uint32_t FramePacer::Wait(std::uint32_t now) {
     if (m_Rate == 0) return 0;
     m_Carry = (m_Carry & 0xFFFF) + m_Interval;

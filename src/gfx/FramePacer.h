@@ -15,6 +15,11 @@ public:
     std::uint32_t Wait();
     // The same decision for a given time; returns the ms to sleep (the caller sleeps).
     std::uint32_t Wait(std::uint32_t now);
+    // Leaves out `periods` frames: the schedule moves on as that many waits
+    // would move it. Returns the start of the frame after them.
+    std::uint32_t Skip(std::uint32_t periods);
+    // The next frame starts now (after a rest cut short by input).
+    void Restart(std::uint32_t now) { m_Schedule = now; }
 
     int m_Rate = 60;
     std::uint32_t m_Interval = 1092266;  // 65,536,000 / 60

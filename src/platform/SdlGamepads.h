@@ -30,6 +30,9 @@ class SdlGamepads {
     // The pointer motion of the left stick since the last call, in whole
     // client pixels (the fraction is kept for the next call).
     bool StickMotion(std::uint32_t nowMs, int& dx, int& dy);
+    // The stick is held away from its rest: the pointer moves every frame
+    // without an event.
+    bool StickHeld() const { return m_Moving || m_AxisX != 0 || m_AxisY != 0; }
 
     // The window's button for an SDL controller button; kCount for one the game has no use for.
     static PadButton FromSdl(int sdlButton);

@@ -52,10 +52,24 @@ public:
     virtual bool GetMessage(MSG* msg) = 0;
     virtual void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
     virtual void PostQuitMessage(int exitCode) = 0;
+    // Rests until a platform event arrives (input, a repaint, a gamepad
+    // plugged in or out) or ms have passed; returns at once while a message
+    // is queued. True when an event arrived or a message is queued. A window
+    // without events of its own returns false at once.
+    virtual bool WaitForMessage(std::uint32_t ms) { return false; }
+    // The window animates something of its own (its menu bar sliding in, an
+    // open menu or box, a held gamepad stick) and needs its frames.
+    virtual bool WantsFrames() const { return false; }
 
     // Shows the picture: width x height pixels 0x00RRGGBB, pitch in pixels.
     // The window keeps a copy for repainting and for snapshots.
     virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
+    // The same when only the rectangle [left, right) x [top, bottom) differs
+    // from the picture presented last; a window may then update just that.
+    virtual void PresentChanged(const std::uint32_t* pixels, int width, int height, int pitch,
+                                int left, int top, int right, int bottom) {
+        Present(pixels, width, height, pitch);
+    }
     // Announces a new picture without handing it over. A window that shows
     // nothing keeps presentNow (which calls Present) and calls it only when
     // it needs the pixels (a snapshot); it returns true. A window that shows

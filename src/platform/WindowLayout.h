@@ -41,6 +41,8 @@ class MenuSlide {
     int BarTop(int barHeight) const;
     // True while any part of the bar is on screen.
     bool Visible() const { return m_Progress > 0; }
+    // True while the bar slides in or out.
+    bool Moving() const { return m_Shown ? m_Progress < kSlideMs : m_Progress > 0; }
 
   private:
     bool m_Shown = false;

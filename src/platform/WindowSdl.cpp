@@ -162,6 +162,10 @@ bool SdlWindow::Create(const WindowOptions& options) {
         Cleanup();
         return false;
     }
+    SDL_RendererInfo info{};
+    m_SurfaceRenderer = SDL_GetRendererInfo(m_Renderer, &info) == 0 &&
+                        (info.flags & SDL_RENDERER_SOFTWARE) != 0 && info.name &&
+                        std::strcmp(info.name, "software") == 0;
     m_Picture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                   m_GameW, m_GameH);
     if (!m_Picture) {
@@ -294,9 +298,63 @@ void SdlWindow::Present(const std::uint32_t* pixels, int width, int height, int 
     for (int y = 0; y < height; ++y)
         std::memcpy(&m_Frame[static_cast<size_t>(y) * width],
                     pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(width) * 4);
+    m_OverlayInFrame = HasFrameOverlay();
     ComposeFrameOverlay(m_Frame.data(), width, height, width);
     if (m_Picture) SDL_UpdateTexture(m_Picture, nullptr, m_Frame.data(), width * 4);
     RenderFrame();
+}
+
+void SdlWindow::PresentChanged(const std::uint32_t* pixels, int width, int height, int pitch,
+                               int left, int top, int right, int bottom) {
+    // An overlay is composed over the whole picture, and one just removed
+    // left its pixels all over m_Frame: those take the whole picture.
+    if (!pixels || width != m_FrameW || height != m_FrameH || pitch < width || m_FullScreen ||
+        m_OverlayInFrame || HasFrameOverlay() || left < 0 || top < 0 || right > width ||
+        bottom > height) {
+        Present(pixels, width, height, pitch);
+        return;
+    }
+    // Only rows that really differ are taken; an unchanged picture (an
+    // animation holding its frame) is not drawn again.
+    bool changed = false;
+    const size_t rowBytes = static_cast<size_t>(right > left ? right - left : 0) * 4;
+    for (int y = top; y < bottom && rowBytes; ++y) {
+        std::uint32_t* to = &m_Frame[static_cast<size_t>(y) * width + left];
+        const std::uint32_t* from = pixels + static_cast<size_t>(y) * pitch + left;
+        if (std::memcmp(to, from, rowBytes) != 0) {
+            std::memcpy(to, from, rowBytes);
+            changed = true;
+        }
+    }
+    if (!changed && !m_NeedRepaint) return;
+    if (!changed) {
+        RenderFrame();
+        return;
+    }
+    const SDL_Rect r{left, top, right - left, bottom - top};
+    if (m_Picture)
+        SDL_UpdateTexture(m_Picture, &r, &m_Frame[static_cast<size_t>(top) * width + left],
+                          width * 4);
+    if (!RenderChanged(r)) RenderFrame();
+}
+
+// Draws only the changed part of the picture into the window surface and
+// shows just that: possible with the software renderer (which draws straight
+// into the window surface) while nothing else in the window changes. False
+// when the whole frame must be drawn.
+bool SdlWindow::RenderChanged(const SDL_Rect& changed) {
+    if (!m_SurfaceRenderer || !m_Picture || !m_Window || !m_Imgui || m_NeedRepaint ||
+        m_FontsDirty || m_FullScreen || m_Box || AnyPopupOpen())
+        return false;
+    const PictureRect p = Picture();
+    // Whole multiples only: a scaled part of the picture then lands on exact pixels.
+    if (p.w % m_FrameW != 0 || p.h % m_FrameH != 0) return false;
+    const int sx = p.w / m_FrameW, sy = p.h / m_FrameH;
+    SDL_Rect dst{p.x + changed.x * sx, p.y + changed.y * sy, changed.w * sx, changed.h * sy};
+    SDL_SetTextureScaleMode(m_Picture, SDL_ScaleModeNearest);
+    if (SDL_RenderCopy(m_Renderer, m_Picture, &changed, &dst) != 0) return false;
+    SDL_RenderFlush(m_Renderer);
+    return SDL_UpdateWindowSurfaceRects(m_Window, &dst, 1) == 0;
 }
 
 void SdlWindow::SetFullScreen(bool on) {
@@ -347,9 +405,17 @@ void SdlWindow::RenderFrame() {
     ImGui::Render();
 
     SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_Renderer);
+    const PictureRect r = Picture();
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(m_Window, &windowW, &windowH);
+    const int reserve = MenuReserve();
+    if (!m_Picture || r.x > 0 || r.y > reserve || r.x + r.w < windowW || r.y + r.h < windowH) {
+        SDL_RenderClear(m_Renderer);  // letterboxed: black borders
+    } else if (reserve > 0) {
+        const SDL_Rect bar{0, 0, windowW, reserve};
+        SDL_RenderFillRect(m_Renderer, &bar);  // under the menu bar
+    }
     if (m_Picture) {
-        PictureRect r = Picture();
         // Whole multiples stay sharp; other sizes (full screen) are smoothed
         // only when asked for.
         bool whole = r.w % m_FrameW == 0 && r.h % m_FrameH == 0;

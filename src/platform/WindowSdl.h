@@ -67,6 +67,8 @@ class SdlWindow final : public IWindow {
 
     bool PeekMessage(MSG* msg) override;
     bool GetMessage(MSG* msg) override;
+    bool WaitForMessage(std::uint32_t ms) override;
+    bool WantsFrames() const override;
     void PostMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         m_Queue.push_back(MSG{Handle(), message, wParam, lParam});
     }
@@ -75,6 +77,8 @@ class SdlWindow final : public IWindow {
     }
 
     void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
+    void PresentChanged(const std::uint32_t* pixels, int width, int height, int pitch, int left,
+                        int top, int right, int bottom) override;
     bool SaveSnapshot(const std::string& path) const override {
         return WritePng(path, m_Frame.data(), m_FrameW, m_FrameH, m_FrameW);
     }
@@ -135,6 +139,7 @@ class SdlWindow final : public IWindow {
     void Push(UINT message, WPARAM wParam, LPARAM lParam);
 
     void RenderFrame();
+    bool RenderChanged(const SDL_Rect& changed);
 
     int MenuReserve() const { return (!m_FullScreen && !m_Menu.Empty()) ? m_BarHeight : 0; }
     PictureRect Picture() const;
@@ -146,6 +151,7 @@ class SdlWindow final : public IWindow {
 
     SDL_Window* m_Window = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
+    bool m_SurfaceRenderer = false;  // SDL's software renderer, drawing into the window surface
     SDL_Texture* m_Picture = nullptr;
     ImGuiContext* m_Imgui = nullptr;
     bool m_ImguiPlatform = false;
@@ -166,6 +172,7 @@ class SdlWindow final : public IWindow {
 
     std::deque<MSG> m_Queue;
     std::vector<std::uint32_t> m_Frame;
+    bool m_OverlayInFrame = false;  // m_Frame holds a frame overlay composed over the picture
     int m_FrameW = 800, m_FrameH = 600;
 
     MenuModel m_Menu;
@@ -174,6 +181,7 @@ class SdlWindow final : public IWindow {
     SdlGamepads m_Pads;
     int m_PointerX = -1, m_PointerY = -1;  // last pointer position from events, window pixels
     bool m_PointerInside = false;
+    bool m_PointerOnUi = false;    // the last pointer move was over the menu bar or a menu
     unsigned m_ButtonsDown = 0;    // SDL button mask as seen in events
     unsigned m_ButtonsToGame = 0;  // presses passed on to the game
 

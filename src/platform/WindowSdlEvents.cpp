@@ -36,6 +36,25 @@ bool SdlWindow::GetMessage(MSG* msg) {
     return m.message != WM_QUIT;
 }
 
+bool SdlWindow::WaitForMessage(std::uint32_t ms) {
+    if (!m_Window) return false;
+    if (!m_Queue.empty()) return true;
+    ImGui::SetCurrentContext(m_Imgui);
+    SDL_Event e;
+    const int timeout = static_cast<int>(std::min<std::uint32_t>(ms, 0x7FFFFFFF));
+    const bool arrived = SDL_WaitEventTimeout(&e, timeout) != 0;
+    if (arrived) HandleEvent(e);
+    Pump();
+    return arrived || !m_Queue.empty();
+}
+
+bool SdlWindow::WantsFrames() const {
+    if (!m_Window) return false;
+    if (m_NeedRepaint || m_Box || AnyPopupOpen() || m_Pads.StickHeld()) return true;
+    // The full-screen menu bar slides while it is partly out.
+    return m_FullScreen && m_Slide.Moving();
+}
+
 void SdlWindow::Pump() {
     if (!m_Window) return;
     ImGui::SetCurrentContext(m_Imgui);
@@ -84,6 +103,7 @@ void SdlWindow::HandleEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
+            m_NeedRepaint = true;  // the menu bar may act on it in its next drawing
             // While a menu is open the keyboard is the menu's.
             bool forward = !AnyPopupOpen() && !ImGui::GetIO().WantCaptureKeyboard;
             bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
@@ -118,9 +138,11 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& e) {
             Push(WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_NeedRepaint = true;
             Push(WM_ACTIVATEAPP, 1, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_NeedRepaint = true;
             Push(WM_ACTIVATEAPP, 0, 0);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -158,8 +180,12 @@ void SdlWindow::HandleMouseEvent(const SDL_Event& e) {
         m_ButtonsDown = e.motion.state;
         if (m_FullScreen && !m_Menu.Empty())
             m_Slide.OnPointer(e.motion.y, m_BarHeight, AnyPopupOpen());
+        // The menu bar follows the pointer over it (and once more as it leaves).
+        const bool onUi = PointerOnUi(e.motion.y);
+        if (onUi || m_PointerOnUi) m_NeedRepaint = true;
+        m_PointerOnUi = onUi;
         // A drag the game started stays the game's.
-        if (PointerOnUi(e.motion.y) && m_ButtonsToGame == 0) return;
+        if (onUi && m_ButtonsToGame == 0) return;
         Push(WM_MOUSEMOVE, MouseKeyState(), client(e.motion.x, e.motion.y));
         return;
     }
@@ -193,7 +219,10 @@ void SdlWindow::HandleMouseEvent(const SDL_Event& e) {
     }
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         m_ButtonsDown |= mask;
-        if (PointerOnUi(e.button.y)) return;
+        if (PointerOnUi(e.button.y)) {
+            m_NeedRepaint = true;  // the menu opens or closes in the next drawing
+            return;
+        }
         m_ButtonsToGame |= mask;
         Push(downMsg, MouseKeyState(), client(e.button.x, e.button.y));
     } else {

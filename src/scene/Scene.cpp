@@ -202,6 +202,14 @@ bool CScene::StepMotions(ScenarioState& state) {
 
 // ---------------------------------------------------------------- frame
 
+bool CScene::Still() const {
+    if (m_Redraw || m_MessageOnlyRedraw || m_HoldEffectPicture || m_MotionRunning) return false;
+    if (m_TransitionState != kTransitionNone) return false;
+    for (const LayerMotion& m : m_Motions)
+        if (m.active) return false;
+    return !(m_Services.anyWeatherOn && m_Services.anyWeatherOn());
+}
+
 void CScene::DrawFrame(ScenarioState& state, CDirectDrawSurface& backBuffer) {
     if (m_Services.waitingForTask && m_Services.waitingForTask()) {
         if (m_TransitionState == kTransitionScreenFade && m_ScreenSurface.HasPixels())

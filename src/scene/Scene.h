@@ -193,6 +193,9 @@ class CScene {
     // A layer motion moved the scene in the last frame.
     bool MotionRunning() const { return m_MotionRunning != 0; }
     bool FastSkip() const { return m_Services.play && m_Services.play->FastSkip(); }
+    // Nothing for the next frame to draw or move: no redraw asked for, no
+    // motion, no weather, no transition or effect picture held.
+    bool Still() const;
 
   private:
     int m_Redraw = 0;

@@ -551,6 +551,27 @@ void CGameMain::AdvancePage(std::uint32_t now) {
 
 // --- the frame ---------------------------------------------------------------
 
+std::uint32_t CGameMain::FramesUntilDue(std::uint32_t nowMs) const {
+    if (m_Link.IsReset() || m_Link.IsDone() || m_ChoiceLink.IsReset()) return 1;
+    if (m_EndRequest || m_EndSeen || m_ReturnToMenu || m_ReturnToTitle || m_SysCommandPending ||
+        m_BacklogRequest || m_ClickPending || m_RightClickPending)
+        return 1;
+    // Auto mode and skip act on their own; a page still being revealed moves.
+    if (Skipping() || AutoMode() || m_ChoiceOpen || m_VoiceReplaying) return 1;
+    if (!WindowHidden() && (!m_PageWaiting || m_RevealState != -1)) return 1;
+    // A voice ending changes the music's ducking.
+    if (m_Sv.channels &&
+        (m_Sv.channels->AnyVoicePlaying() ||
+         (m_Sv.host && m_Sv.channels->DuckPending(m_Sv.host->CurrentSoundSettings()))))
+        return 1;
+    if (!m_Stage || !m_Stage->Still()) return 1;
+    if (!m_WaitTimer.active) return kNoFrameDue;
+    // The timer runs out once more than its duration has passed.
+    const std::uint32_t passed = nowMs - m_WaitTimer.start;
+    if (passed > m_WaitTimer.duration) return 1;
+    return FramesUntilMs(m_WaitTimer.duration - passed + 1);
+}
+
 int CGameMain::Pass0() {
     if (m_Link.IsReset() && m_Link.IsDone() && m_Stage) m_Stage->TaskEnded();
     // The choice screen signals its own link once it closed (the game's link

@@ -68,6 +68,9 @@ class IGameStage {
     virtual bool BacklogHasPages() const { return false; }
     // A game to go back to at the last choice (the panel's button 10).
     virtual bool HasPreviousChoice() const { return false; }
+    // Nothing on the game screen moves or waits to be drawn (the frame loop
+    // may then rest until input or a timer).
+    virtual bool Still() const { return false; }
 };
 
 // What the system icons and the menu panel look like this frame.
@@ -160,6 +163,9 @@ class CGameMain : public CScreenTask, public IScreen {
     bool IsActive() const override;
     int Pass0();
     int Logic();
+    // A complete page waiting for a click with nothing moving has nothing to
+    // do until input arrives or its timed wait runs out.
+    std::uint32_t FramesUntilDue(std::uint32_t nowMs) const override;
     int EventProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Hooks the script system calls (installed by the application).

@@ -172,6 +172,8 @@ void CGameStage::TaskEnded() {
     m_Parts.scene->RequestRedraw();
 }
 
+bool CGameStage::Still() const { return m_Parts.scene->Still(); }
+
 void CGameStage::ButtonsChanged() { m_Parts.scene->RequestRedraw(); }
 
 void CGameStage::FastSkipEnded() { m_Parts.scene->EndFastSkip(m_Sv.scenario->State()); }

@@ -56,6 +56,7 @@ public:
     void TaskEnded() override;
     bool ScreenFade(int ms) override;
     void ButtonsChanged() override;
+    bool Still() const override;
     void FastSkipEnded() override;
     bool BacklogHasPages() const override;
 

@@ -175,6 +175,12 @@ void CSoundChannels::DuckStep(const SoundSettings& s) {
     }
 }
 
+bool CSoundChannels::DuckPending(const SoundSettings& s) const {
+    if (s.duckOn != 1) return false;
+    if (!m_Channels[0]->IsPlaying() && !m_Channels[1]->IsPlaying()) return false;
+    return AnyVoicePlaying() != m_Ducked;
+}
+
 bool CSoundChannels::RepeatVoices(const CurrentVoiceList& voices, int loop) {
     bool any = false;
     for (int k = 0; k < kVoiceChannelCount; ++k)

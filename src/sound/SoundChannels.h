@@ -70,6 +70,8 @@ class CSoundChannels {
     // Once per frame of the game main task.
     void DuckStep(const SoundSettings& s);
     bool IsDucked() const { return m_Ducked; }
+    // DuckStep would change the music's volume now.
+    bool DuckPending(const SoundSettings& s) const;
     bool AnyVoicePlaying() const;
 
     // Plays the recorded voices again; false when the list is all empty.

@@ -5,6 +5,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/ResourceSource.h"
+#include "core/TaskManager.h"
 #include "platform/Encoding.h"
 #include "platform/TextHook.h"
 #include "platform/Trace.h"
@@ -685,7 +686,9 @@ void CMessageWindow::Rebuild(ScenarioState& state) {
     ShowSpeaker(state, w);
 }
 
-void CMessageWindow::DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen) {
+void CMessageWindow::DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen,
+                                  int frames) {
+    if (frames > 1) m_WaitTick += frames - 1;
     const int k = WaitIconFrame();
     ++m_WaitTick;
     if (screen && screen->HasPixels())
@@ -728,15 +731,30 @@ void CMesWinDraw::Setup(CMessageWindow* window, ScenarioState* state, CDirectDra
     m_Cond = std::move(conditions);
 }
 
+bool CMesWinDraw::IconShown() const {
+    auto ask = [](const std::function<bool()>& f) { return f ? f() : false; };
+    const int w = m_State->currentWindow;
+    return ask(m_Cond.waitingForClick) && m_State->waitIcon && !ask(m_Cond.choiceShown) && w >= 0 &&
+           w < kWindowCount && m_State->windowSettings[w].frameOn;
+}
+
 int CMesWinDraw::Draw() {
     if (!m_Window || !m_State || !m_Back) return 0;
-    auto ask = [](const std::function<bool()>& f) { return f ? f() : false; };
     if (m_Cond.play && m_Cond.play->FastSkip()) return 0;
     if (m_Cond.play && m_Cond.play->TransitionRunning() && m_State->winDisplay)
         m_Window->DrawLayers(*m_State, *m_Back);
-    const int w = m_State->currentWindow;
-    if (ask(m_Cond.waitingForClick) && m_State->waitIcon && !ask(m_Cond.choiceShown) && w >= 0 &&
-        w < kWindowCount && m_State->windowSettings[w].frameOn)
-        m_Window->DrawWaitIcon(*m_Back, m_Screen);
+    if (IconShown()) {
+        const std::uint32_t step = m_Owner ? m_Owner->FrameStep() : 1;
+        m_Window->DrawWaitIcon(*m_Back, m_Screen,
+                               static_cast<int>(std::min<std::uint32_t>(step, 1u << 20)));
+    }
     return 0;
+}
+
+std::uint32_t CMesWinDraw::FramesUntilDue(std::uint32_t) const {
+    if (!m_Window || !m_State || !m_Back) return kNoFrameDue;
+    if (m_Cond.play && m_Cond.play->FastSkip()) return 1;
+    if (m_Cond.play && m_Cond.play->TransitionRunning()) return 1;
+    if (!IconShown()) return kNoFrameDue;
+    return static_cast<std::uint32_t>(m_Window->WaitIconFramesToChange());
 }

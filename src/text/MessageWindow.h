@@ -166,9 +166,12 @@ class CMessageWindow {
 
     // The wait icon: frame k of 15 (48 x 50 at (48k, 162) of the parts
     // picture), each held for 3 draws, at (653, 550) after restoring its
-    // rectangle from screen (when given).
-    void DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen);
+    // rectangle from screen (when given). frames: the frames this draw stands
+    // for (more than 1 after the loop left out frames with nothing else to do).
+    void DrawWaitIcon(CDirectDrawSurface& dest, const CDirectDrawSurface* screen, int frames = 1);
     int WaitIconFrame() const { return (m_WaitTick / 3) % 15; }
+    // Frames until the wait icon shows its next picture (each is held for 3).
+    int WaitIconFramesToChange() const { return (3 - m_WaitTick % 3) % 3 + 1; }
 
     // The trace line and the text hook entry of a fully shown page.
     void TracePage(const ScenarioState& state, int w) const;
@@ -262,8 +265,13 @@ class CMesWinDraw : public CTask {
     void Setup(CMessageWindow* window, ScenarioState* state, CDirectDrawSurface* back,
                const CDirectDrawSurface* screen, Conditions conditions);
     int Draw();
+    // While the wait icon is shown: the frame of its next picture; otherwise
+    // nothing to do until input.
+    std::uint32_t FramesUntilDue(std::uint32_t nowMs) const override;
 
   private:
+    bool IconShown() const;
+
     CMessageWindow* m_Window = nullptr;
     ScenarioState* m_State = nullptr;
     CDirectDrawSurface* m_Back = nullptr;

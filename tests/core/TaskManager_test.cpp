@@ -187,4 +187,50 @@ TEST(TaskManager, DestroyingALinkedTaskOrTheListFirstLeavesNothingDangling) {
     c.reset();  // under the sanitizers a write into the freed list shows here
 }
 
+// A task that reports a fixed number of frames until it is due.
+class DueTask : public CTask {
+  public:
+    explicit DueTask(std::uint32_t due) : m_Due(due) {}
+    std::uint32_t FramesUntilDue(std::uint32_t) const override { return m_Due; }
+    std::uint32_t m_Due;
+};
+
+TEST(TaskManager, FramesUntilDueIsTheEarliestOfTheTasksThatRun) {
+    CTaskManager tm;
+    EXPECT_EQ(tm.FramesUntilDue(0), CTask::kNoFrameDue);  // nothing linked
+    DueTask never(CTask::kNoFrameDue), later(9), soon(4);
+    ASSERT_EQ(tm.Insert(&never, kPriorityPresent), 0);
+    EXPECT_EQ(tm.FramesUntilDue(0), CTask::kNoFrameDue);
+    ASSERT_EQ(tm.Insert(&later, kPriorityGame), 0);
+    ASSERT_EQ(tm.Insert(&soon, kPriorityMessageWindow), 0);
+    EXPECT_EQ(tm.FramesUntilDue(0), 4u);
+    // Suspended and killed tasks do not run, so nothing of theirs is due.
+    soon.m_Suspended = 1;
+    EXPECT_EQ(tm.FramesUntilDue(0), 9u);
+    later.m_Killed = 1;
+    EXPECT_EQ(tm.FramesUntilDue(0), CTask::kNoFrameDue);
+    // A task that says nothing wants every frame; 0 counts as the next frame.
+    LogTask plain(nullptr, 'P');
+    DueTask zero(0);
+    ASSERT_EQ(tm.Insert(&zero, kPriorityGame), 0);
+    EXPECT_EQ(tm.FramesUntilDue(0), 1u);
+    tm.Unlink(&zero);
+    ASSERT_EQ(tm.Insert(&plain, kPriorityOverlay), 0);
+    EXPECT_EQ(tm.FramesUntilDue(0), 1u);
+}
+
+TEST(TaskManager, FrameStepAndFramesUntilMs) {
+    CTaskManager tm;
+    EXPECT_EQ(tm.FrameStep(), 1u);
+    tm.SetFrameStep(5);
+    EXPECT_EQ(tm.FrameStep(), 5u);
+    tm.SetFrameStep(0);
+    EXPECT_EQ(tm.FrameStep(), 1u);
+    struct Case {
+        std::uint32_t ms, frames;
+    } cases[] = {{0, 1},  {1, 1},  {33, 1},    {34, 2},
+                 {66, 2}, {67, 3}, {1000, 31}, {0xFFFFFFFFu, 128849019u}};
+    for (const Case& c : cases) EXPECT_EQ(FramesUntilMs(c.ms), c.frames) << c.ms;
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "gfx/DirectDrawManager.h"
 #include "gfx/PixelTables.h"
@@ -52,6 +54,30 @@ TEST_P(SurfaceTest, BlitAtNegativePositionCopiesTheLowerRightQuarter) {
     EXPECT_EQ(d.top, 0);
     EXPECT_EQ(d.right, 10);
     EXPECT_EQ(d.bottom, 10);
+}
+
+// A row read back as 0x00RRGGBB whatever its length and start: the bytes
+// above the colour (alpha in 8888) never come through, in the blocks read
+// together or in the tail.
+TEST(SurfaceReadRow, RowsOfEveryLengthAndStartDropTheTopByte) {
+    CDirectDrawSurface s;
+    ASSERT_EQ(s.Create(40, 1, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
+    for (int x = 0; x < 40; ++x) {
+        const std::uint32_t v = 0xA5000000u | static_cast<std::uint32_t>(x * 0x010203 + 0x102030);
+        std::memcpy(s.PixelRow(0) + x * 4, &v, 4);
+    }
+    for (int start : {0, 1, 3}) {
+        for (int count : {0, 1, 7, 8, 9, 16, 17, 36}) {
+            std::uint32_t out[41];
+            std::fill(std::begin(out), std::end(out), 0xDEADBEEFu);
+            s.ReadRowRGB(0, start, count, out);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(out[i],
+                          static_cast<std::uint32_t>((start + i) * 0x010203 + 0x102030) & 0xFFFFFFu)
+                    << start << " " << count << " " << i;
+            EXPECT_EQ(out[count], 0xDEADBEEFu) << "nothing written past the row";
+        }
+    }
 }
 
 TEST_P(SurfaceTest, BlitReturnCodes) {

@@ -25,6 +25,11 @@ public:
         frame.assign(pixels, pixels + static_cast<std::size_t>(pitch) * height);
         w = width, h = height;
     }
+    void PresentChanged(const std::uint32_t* pixels, int width, int height, int pitch, int left,
+                        int top, int right, int bottom) override {
+        changed = RECT{left, top, right, bottom};
+        Present(pixels, width, height, pitch);
+    }
     bool SaveSnapshot(const std::string&) const override { return false; }
     void Show() override {}
     void Minimize() override {}
@@ -45,6 +50,7 @@ public:
     int MessageBox(const std::string&, const std::string&, UINT) override { return IDOK; }
 
     int presents = 0, switches = 0, w = 0, h = 0, desktopWidth = 1920;
+    RECT changed{};
     bool fullScreen = false;
     std::vector<std::uint32_t> frame;
 };
@@ -66,6 +72,25 @@ TEST(FramePacerTest, SleepsTheRestOfTheFrameAndForgivesLongOverruns) {
     FramePacer idle;
     idle.SetRate(0, 0);
     EXPECT_EQ(idle.Wait(5), 0u);
+}
+
+// Frames left out move the schedule as the waits for them would have: the
+// frame after them starts where it would have started anyway.
+TEST(FramePacerTest, SkippedFramesKeepTheSchedule) {
+    for (std::uint32_t skip : {1u, 2u, 29u, 30u, 31u}) {
+        FramePacer waited, skipped;
+        waited.SetRate(30, 500);
+        skipped.SetRate(30, 500);
+        std::uint32_t now = 500;
+        now += waited.Wait(now);  // one frame so the carry is not at its start
+        skipped.Wait(500);
+        for (std::uint32_t i = 0; i < skip; ++i) now += waited.Wait(now);
+        EXPECT_EQ(skipped.Skip(skip), waited.m_Schedule) << skip;
+        EXPECT_EQ(skipped.Wait(now), waited.Wait(now)) << skip;
+    }
+    FramePacer unpaced;
+    unpaced.SetRate(0, 70);
+    EXPECT_EQ(unpaced.Skip(5), 70u);
 }
 
 TEST(FramePacerTest, FractionsAreCarriedWithoutDrift) {
@@ -154,6 +179,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, DrawTest,
                          [](const testing::TestParamInfo<int>& i) {
                              return i.param == 0 ? std::string("Dib") : "F" + std::to_string(i.param);
                          });
+
+// The window learns which part of the picture changed; after others showed
+// pictures in it (a movie) it gets the whole picture again.
+TEST(DrawTest2, TheWindowIsToldWhatChanged) {
+    FakeWindow window;
+    ListenerList listeners;
+    CDraw draw;
+    ASSERT_EQ(draw.Init(&window, listeners, 16, 8, 0, 2048, 0), 1);
+    draw.BackBuffer().ClearDirty();
+    draw.BackBuffer().Fill(3, 2, 4, 5, 10, 20, 30);
+    draw.Present();
+    EXPECT_EQ(window.presents, 1);
+    EXPECT_EQ(window.changed.left, 3);
+    EXPECT_EQ(window.changed.top, 2);
+    EXPECT_EQ(window.changed.right, 7);
+    EXPECT_EQ(window.changed.bottom, 7);
+    EXPECT_EQ(window.frame[4 * 16 + 5], 0x0A141Eu);
+    draw.Present();  // nothing drawn: nothing handed over
+    EXPECT_EQ(window.presents, 1);
+    draw.SetPresentationSuspended(1);
+    draw.SetPresentationSuspended(0);
+    draw.BackBuffer().Fill(0, 0, 1, 1, 1, 1, 1);
+    draw.Present();
+    EXPECT_EQ(window.presents, 2);
+    EXPECT_EQ(window.changed.left, 0);
+    EXPECT_EQ(window.changed.top, 0);
+    EXPECT_EQ(window.changed.right, 16);
+    EXPECT_EQ(window.changed.bottom, 8);
+}
 
 TEST(DrawTest2, NarrowDesktopKeepsFullScreenAndPaintRepaints) {
     FakeWindow window;

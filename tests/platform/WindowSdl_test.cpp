@@ -132,6 +132,50 @@ class WindowSdlScaledTest : public WindowSdlTest {
     int Scale() const override { return 2; }
 };
 
+// Input ends a rest at once: an event waiting is taken and its message
+// queued; a message already queued ends it too.
+TEST_F(WindowSdlTest, WaitForMessageReturnsWithTheInput) {
+    PushKey(true, SDLK_a);
+    EXPECT_TRUE(m_Window->WaitForMessage(5000));
+    bool key = false;
+    for (const MSG& m : DrainInput()) key = key || m.message == WM_KEYDOWN;
+    EXPECT_TRUE(key);
+    m_Window->PostMessage(WM_COMMAND, 1, 0);
+    EXPECT_TRUE(m_Window->WaitForMessage(5000));
+    Drain();
+}
+
+// Only the changed part of a picture is drawn into the window surface, and a
+// picture like the last one is not drawn at all.
+TEST_F(WindowSdlTest, PresentChangedDrawsOnlyWhatChanged) {
+    SDL_Surface* surface = SDL_GetWindowSurface(m_Sdl);
+    if (!surface || SDL_MUSTLOCK(surface) || surface->format->BytesPerPixel != 4)
+        GTEST_SKIP() << "no plain window surface with this driver";
+    auto at = [&](int x, int y) -> std::uint32_t& {
+        return static_cast<std::uint32_t*>(
+            surface->pixels)[static_cast<size_t>(y) * surface->pitch / 4 + x];
+    };
+    std::vector<std::uint32_t> picture(800 * 600, 0x102030);
+    m_Window->Present(picture.data(), 800, 600, 800);
+    Drain();
+    ASSERT_EQ(at(10, 10) & 0xFFFFFF, 0x102030u)
+        << "not the software renderer on the window surface";
+    const std::uint32_t marker = 0x00ABCDEF;
+    at(10, 10) = marker;  // a pixel outside every change below
+    m_Window->PresentChanged(picture.data(), 800, 600, 800, 0, 0, 800, 600);
+    EXPECT_EQ(at(10, 10), marker) << "an unchanged picture is drawn again";
+    for (int y = 50; y < 70; ++y)
+        for (int x = 100; x < 140; ++x) picture[static_cast<size_t>(y) * 800 + x] = 0xC0FFEE;
+    m_Window->PresentChanged(picture.data(), 800, 600, 800, 100, 50, 140, 70);
+    EXPECT_EQ(at(110, 55) & 0xFFFFFF, 0xC0FFEEu);
+    EXPECT_EQ(at(139, 69) & 0xFFFFFF, 0xC0FFEEu);
+    EXPECT_EQ(at(140, 70) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(at(10, 10), marker) << "more than the changed part was drawn";
+    // A repaint draws everything again.
+    m_Window->Present(picture.data(), 800, 600, 800);
+    EXPECT_EQ(at(10, 10) & 0xFFFFFF, 0x102030u);
+}
+
 TEST_F(WindowSdlTest, MenuBarAddsToTheWindowAndKeepsTheClientArea) {
     int w = 0, h = 0;
     SDL_GetWindowSize(m_Sdl, &w, &h);

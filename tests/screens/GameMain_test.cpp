@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,7 +60,9 @@ public:
     void ButtonsChanged() override { ++changes; }
     void FastSkipEnded() override {}
     bool HasPreviousChoice() const override { return previousChoice; }
+    bool Still() const override { return still; }
     std::vector<int> fades;
+    bool still = true;
     int changes = 0;
     bool previousChoice = false;
 };
@@ -240,6 +243,57 @@ TEST_F(GameMainTest, TimedWaitsHoldTheirTimeAndABareOneWaitsForAClick) {
     Send(WM_LBUTTONUP);
     Frames(3);
     EXPECT_GT(Next(), bareAt);
+}
+
+// Nothing is due while a complete page waits for a click with the screen
+// still; anything pending, moving or acting on its own wants the next frame.
+TEST_F(GameMainTest, FramesUntilDueWhileAPageWaits) {
+    Begin("頁<KW>\n#\n");
+    Frames(1);
+    EXPECT_EQ(m_Game.FramesUntilDue(platform::NowMs()), 1u) << "the page is being revealed";
+    Frames(10);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    ASSERT_EQ(m_Game.RevealState(), -1);
+    const std::uint32_t now = platform::NowMs();
+    EXPECT_EQ(m_Game.FramesUntilDue(now), CTask::kNoFrameDue);
+    struct Case {
+        const char* what;
+        std::function<void()> set, undo;
+    };
+    const Case cases[] = {
+        {"the screen moves", [&] { m_Stage.still = false; }, [&] { m_Stage.still = true; }},
+        {"auto mode", [&] { m_System->m_AutoMode = 1; }, [&] { m_System->m_AutoMode = 0; }},
+        {"skipping", [&] { m_Play.SetSkipping(true, false); },
+         [&] { m_Play.SetSkipping(false, false); }},
+        {"a click to act on", [&] { Send(WM_LBUTTONUP); }, [&] { Frames(1); }},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(m_Game.FramesUntilDue(platform::NowMs()), 1u) << c.what;
+        c.undo();
+    }
+    EXPECT_GT(Next(), 0);
+}
+
+// A timed page is due on the frame its time runs out (or the one before,
+// never after): frames left out before it never hold the page too long.
+TEST_F(GameMainTest, TimedPageIsDueOnTheFrameItsTimeRunsOut) {
+    Begin("頁<TW 500>\n次<KW>\n#\n");
+    Frames(8);
+    ASSERT_TRUE(m_Game.PageWaiting());
+    ASSERT_EQ(m_Game.RevealState(), -1);
+    const int waitAt = Next();
+    const std::uint32_t due = m_Game.FramesUntilDue(platform::NowMs());
+    ASSERT_GT(due, 1u);
+    ASSERT_LT(due, 20u);
+    Frames(static_cast<int>(due) - 1);
+    EXPECT_EQ(Next(), waitAt);
+    Frames(1);
+    if (Next() == waitAt) {
+        EXPECT_EQ(m_Game.FramesUntilDue(platform::NowMs()), 1u) << "early by one frame at most";
+        Frames(1);
+    }
+    EXPECT_GT(Next(), waitAt);
 }
 
 TEST_F(GameMainTest, SpeedZeroShowsThePageAtOnceAndTheReadFlagReachesThePage) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/TaskManager.h"
 #include "gfx/GfxTestUtil.h"
 #include "platform/Encoding.h"
 #include "platform/Font.h"
@@ -346,6 +347,47 @@ TEST_F(MessageWindowTest, WaitIconCyclesFifteenFrames) {
     task.Draw();
     EXPECT_NE(back.GetPixel(660, 560), 9u);
     EXPECT_EQ(task.m_Name, "CMesWinDraw");
+}
+
+// Frames the loop left out count for the icon: drawing with a step lands on
+// the same picture as drawing every frame, and the task says when the
+// picture changes next.
+TEST_F(MessageWindowTest, WaitIconCatchesUpOnFramesLeftOut) {
+    CDirectDrawSurface back;
+    ASSERT_EQ(back.Create(800, 600, CDirectDrawSurface::kCapsSystemMemory, gfx::kFormat8888), 0);
+    CTaskManager tasks;
+    CMesWinDraw task;
+    PlayState play;
+    CMesWinDraw::Conditions c;
+    bool waiting = true;
+    c.waitingForClick = [&] { return waiting; };
+    c.play = &play;
+    task.Setup(&mw, st.get(), &back, nullptr, c);
+    st->waitIcon = 1;
+    st->windowSettings[0].frameOn = 1;
+    ASSERT_EQ(tasks.Insert(&task, kPriorityMessageWindow), 0);
+    int frame = 0;  // frames since the icon first showed
+    for (int round = 0; round < 40; ++round) {
+        const std::uint32_t due = task.FramesUntilDue(0);
+        ASSERT_GE(due, 1u);
+        ASSERT_LE(due, 3u);
+        tasks.SetFrameStep(due);
+        frame += static_cast<int>(due);
+        tasks.RunPass(0);
+        // The picture of frame `frame` when every frame is drawn: (frame - 1) / 3.
+        const std::uint32_t k = static_cast<std::uint32_t>(((frame - 1) / 3) % 15);
+        EXPECT_EQ(back.GetPixel(653 + 5, 550 + 5) >> 16, k) << frame;
+        // The frame after a change is always the start of a new picture.
+        if (round > 0) {
+            EXPECT_EQ((frame - 1) % 3, 0) << frame;
+        }
+    }
+    // Without the icon nothing is due; a transition drawing the windows is.
+    waiting = false;
+    EXPECT_EQ(task.FramesUntilDue(0), CTask::kNoFrameDue);
+    play.SetTransitionRunning(true);
+    EXPECT_EQ(task.FramesUntilDue(0), 1u);
+    tasks.Unlink(&task);
 }
 
 TEST_F(MessageWindowTest, PageTraceLine) {
