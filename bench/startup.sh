@@ -16,7 +16,7 @@
 #                              virtual clock (no sleeping), less that of frame 0 alone,
 #                              divided by 600
 #   idle CPU, window          share of one core used over 10 s while the first page
-#                              waits (real clock, nothing pressed)
+#                              waits, from 1 s after its text is all shown (real clock, nothing pressed)
 # Wall times are the elapsed time of the whole process; the machine's other load
 # shows in them, hence the medians.
 set -euo pipefail
@@ -118,12 +118,13 @@ for ((i = 0; i < RUNS; ++i)); do
       --input "$WORK/demo-input.txt" --quit-after 600
     read -r wall kib cpu < "$WORK/r"
     add frame_cpu "$(awk -v a="$cpu" -v b="$cpu0" 'BEGIN {printf "%.3f", (a - b) * 1000 / 600}')"
-    # Idle: wait for the first page, then count the ticks of 10 s.
+    # Idle: wait until the first page is complete (its PAGE line: the text has
+    # all been shown and the click is awaited), then count the ticks of 10 s.
     g=$(new_game)
     "$VELUNAR" --seed 3 --game "$g" --start main.txt --trace "$WORK/idle.txt" > /dev/null 2>&1 &
     pid=$!
     for ((k = 0; k < 200; ++k)); do
-      grep -q ' WAIT ' "$WORK/idle.txt" 2> /dev/null && break
+      grep -q ' PAGE ' "$WORK/idle.txt" 2> /dev/null && break
       sleep 0.1
     done
     sleep 1
