@@ -49,7 +49,9 @@ new_game() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 now_ns() { date +%s%N; }
-clk_tck=$(getconf CLK_TCK)
+# On-CPU nanoseconds of every thread of a process (the scheduler's own count;
+# /proc/PID/stat counts 10 ms ticks, too coarse for a process that is nearly idle).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2> /dev/null | awk '{s += $1} END {printf "%.0f", s}'; }
 
 # run_timed OUT -- command...: elapsed seconds, peak KiB, user+system seconds
 # (one line "wall kib cpu" in OUT).
@@ -121,6 +123,8 @@ for ((i = 0; i < RUNS; ++i)); do
     # Idle: wait until the first page is complete (its PAGE line: the text has
     # all been shown and the click is awaited), then count the ticks of 10 s.
     g=$(new_game)
+    # (A fresh trace each run: the last run's would show its PAGE line at once.)
+    rm -f "$WORK/idle.txt"
     "$VELUNAR" --seed 3 --game "$g" --start main.txt --trace "$WORK/idle.txt" > /dev/null 2>&1 &
     pid=$!
     for ((k = 0; k < 200; ++k)); do
@@ -128,12 +132,12 @@ for ((i = 0; i < RUNS; ++i)); do
       sleep 0.1
     done
     sleep 1
-    t0=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    t0=$(cpu_ns "$pid")
     sleep 10
-    t1=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    t1=$(cpu_ns "$pid")
     kill -TERM "$pid"
     wait "$pid" || true
-    add idle_cpu "$(awk -v a="$t0" -v b="$t1" -v h="$clk_tck" 'BEGIN {printf "%.2f", (b - a) / h / 10 * 100}')"
+    add idle_cpu "$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", (b - a) / 1e9 / 10 * 100}')"
   fi
 done
 
