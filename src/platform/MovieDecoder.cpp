@@ -101,16 +101,7 @@ MovieDecoder::~MovieDecoder() = default;
 bool MovieDecoder::Open(const std::string& path, int targetWidth, int targetHeight) {
     Close();
     m_Error.clear();
-    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > 8192 || targetHeight > 8192) {
-        m_Error = "bad target size";
-        return false;
-    }
-    m_TargetW = targetWidth;
-    m_TargetH = targetHeight;
-    if (FileSize(path) < 0) {
-        m_Error = "file not found: " + path;
-        return false;
-    }
+    // The backend checks the size and the file itself.
     if (!m_Backend) {
         MovieModule& m = Module();
         std::lock_guard<std::mutex> hold(m.lock);
@@ -131,7 +122,11 @@ bool MovieDecoder::Open(const std::string& path, int targetWidth, int targetHeig
 
 void MovieDecoder::Close() {
     if (m_Backend) m_Backend->Close();
-    m_Black.clear();
+}
+
+const std::vector<std::uint32_t>& MovieDecoder::Picture() const {
+    static const std::vector<std::uint32_t> kNone;
+    return m_Backend ? m_Backend->Picture() : kNone;
 }
 
 int MovieDecoder::Width() const { return m_Backend ? m_Backend->Width() : 0; }

@@ -75,11 +75,9 @@ class MovieDecoder {
     int FramesShown() const { return m_Backend ? m_Backend->FramesShown() : 0; }
     // The target-size picture, 0x00RRGGBB, pitch = target width. Black until
     // the first frame.
-    const std::vector<std::uint32_t>& Picture() const {
-        return m_Backend ? m_Backend->Picture() : m_Black;
-    }
-    int TargetWidth() const { return m_Backend ? m_Backend->TargetWidth() : m_TargetW; }
-    int TargetHeight() const { return m_Backend ? m_Backend->TargetHeight() : m_TargetH; }
+    const std::vector<std::uint32_t>& Picture() const;
+    int TargetWidth() const { return m_Backend ? m_Backend->TargetWidth() : 800; }
+    int TargetHeight() const { return m_Backend ? m_Backend->TargetHeight() : 600; }
 
     // Appends up to maxFrames stereo frames of 16-bit PCM at 44.1 kHz
     // (interleaved) to out, decoding as needed. Returns the frames appended;
@@ -90,8 +88,6 @@ class MovieDecoder {
   private:
     std::unique_ptr<MovieBackend> m_Backend;
     std::string m_Error;
-    int m_TargetW = 800, m_TargetH = 600;
-    std::vector<std::uint32_t> m_Black;  // the picture when no backend could be made
 };
 
 // Where the movie module is looked for: a path set here first (tests set the

@@ -1,4 +1,5 @@
 #include "screens/ExtrasScreen.h"
+#include "screens/ReturnQuestion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -593,9 +594,7 @@ void CExtrasScreen::Finish(bool toTitle) {
 
 int CExtrasScreen::RequestReturnToTitle() {
     if (!IsActive()) return 0;
-    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
-                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-        m_ReturnToTitle = 2;
+    if (AskReturnToTitle()) m_ReturnToTitle = 2;
     return 1;
 }
 

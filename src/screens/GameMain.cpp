@@ -18,6 +18,7 @@
 #include "screens/SaveSlots.h"
 #include "screens/SystemButtons.h"
 #include "screens/SystemScreen.h"
+#include "screens/ReturnQuestion.h"
 #include "script/CommandTable.h"
 #include "script/ExecResult.h"
 #include "script/ParsedCommand.h"
@@ -194,9 +195,7 @@ int CGameMain::RequestReturnToTitle() {
         m_ReturnToTitle = 1;
         return 1;
     }
-    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
-                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-        m_ReturnToMenu = 1;
+    if (AskReturnToTitle()) m_ReturnToMenu = 1;
     return 1;
 }
 
@@ -800,15 +799,10 @@ void CGameMain::CarryOut(int command) {
         case kCmdReturnToTitle:
             if (m_Replay) {
                 // A replay ends as by the menu item: back to the recollection menu.
-                if (platform::ShowMessageBox("メニューに戻ります、宜しいですか？",
-                                             "『ヴェルナール』",
-                                             MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-                    m_ReturnToTitle = 1;
+                if (AskReturnToTitle(true)) m_ReturnToTitle = 1;
                 break;
             }
-            if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
-                                         MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-                m_ReturnToMenu = 1;
+            if (AskReturnToTitle()) m_ReturnToMenu = 1;
             break;
         case kCmdQuit:
             if (m_Sv.host) m_Sv.host->AskQuit();

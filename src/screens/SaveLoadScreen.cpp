@@ -13,6 +13,7 @@
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "screens/SaveSlots.h"
+#include "screens/ReturnQuestion.h"
 #include "text/TextRenderer.h"
 
 namespace {
@@ -358,9 +359,7 @@ void CSaveLoadScreen::Finish() {
 
 int CSaveLoadScreen::RequestReturnToTitle() {
     if (!IsActive()) return 0;
-    if (platform::ShowMessageBox("タイトルに戻ります、宜しいですか？", "『ヴェルナール』",
-                                 MB_OKCANCEL | MB_ICONINFORMATION) == IDOK)
-        m_ReturnToTitle = 2;
+    if (AskReturnToTitle()) m_ReturnToTitle = 2;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Window.h"
 #include "save/SystemData.h"
 #include "screens/SettingsTrace.h"
+#include "screens/ReturnQuestion.h"
 #include "script/VariableStore.h"
 #include "sound/SoundChannels.h"
 
@@ -412,10 +413,7 @@ int CSystemScreen::EventProc(HWND, UINT message, WPARAM, LPARAM lParam) {
 int CSystemScreen::RequestReturnToTitle() {
     if (!IsActive() || m_State == 2 || m_State == 3) return 0;
     const bool extras = m_Links.fromExtras && m_Links.fromExtras();
-    const int answer = platform::ShowMessageBox(
-        extras ? "メニューに戻ります、宜しいですか？" : "タイトルに戻ります、宜しいですか？",
-        kGameCaption, MB_OKCANCEL | MB_ICONINFORMATION);
-    m_ReturnRequest = answer == IDOK ? 2 : 1;
+    m_ReturnRequest = AskReturnToTitle(extras) ? 2 : 1;
     return 1;
 }
 
@@ -445,9 +443,7 @@ int CSystemScreen::Step() {
             m_Answer = IDOK;
             if (m_Bottom == kSysTitle) {
                 const bool extras = m_Links.fromExtras && m_Links.fromExtras();
-                m_Answer = platform::ShowMessageBox(extras ? "メニューに戻ります、宜しいですか？"
-                                                           : "タイトルに戻ります、宜しいですか？",
-                                                    kGameCaption, MB_OKCANCEL | MB_ICONINFORMATION);
+                m_Answer = AskReturnToTitle(extras) ? IDOK : IDCANCEL;
             } else if (m_Bottom == kSysQuit) {
                 m_Answer = platform::ShowMessageBox("ゲームを終了します、宜しいですか？",
                                                     kGameCaption, MB_OKCANCEL | MB_ICONINFORMATION);
